@@ -123,6 +123,7 @@ TEST_F(Prog4Reset, AreaStartUp) {
     uint8_t step, start, alt, count, sub, done;
     uint8_t v, mode_after, counted;
     bool area_byte;
+    int b = -1;  // A's high byte on entry, as the reset left it
   } cases[] = {
       {"v = $075B = 3", 0, 3, 9, 2, 2, 0, 3, 2, 0, false},
       {"v = $0751", 1, 3, 9, 2, 2, 0, 9, 2, 0, false},
@@ -132,9 +133,13 @@ TEST_F(Prog4Reset, AreaStartUp) {
       {"$075F = 4", 0, 0, 0, 4, 0, 0, 0, 0x5A, 1, false},
       {"$07FB set", 0, 0, 0, 0, 0, 1, 0, 0x5A, 1, false},
       {"$075F = 13", 0, 0, 0, 13, 0, 0, 0, 0x5A, 1, true},
+      // A start with bits 5 and 6 (and bit 0), and A's high byte set.
+      {"v = $0751 = $61", 1, 3, 0x61, 2, 2, 0, 0x61, 2, 0, false},
+      {"v = 3, A's high byte $FF", 0, 3, 9, 2, 2, 0, 3, 2, 0, false, 0xFF},
   };
   for (const Case& c : cases) {
     reset();
+    if (c.b >= 0) g_cpu.A = (uint16_t)(c.b << 8);
     ram(0x0752) = c.step;
     ram(0x075B) = c.start;
     ram(0x0751) = c.alt;

@@ -280,7 +280,9 @@ TEST_F(Prog4Reaction, ClassStage) {
     int table;  // index into $DEDA, -1: none
     bool upper;  // the type-byte fold (types $09 and above)
   } cases[] = {{0x14, 0, false}, {0x08, 0, false}, {0x33, 0, false}, {0x05, 1, false}, {0x11, 2, false},
-               {0x07, 3, false}, {0x0A, -1, true}, {0x09, -1, true}, {0x0B, -1, true}, {0x02, -1, false}};
+               {0x07, 3, false}, {0x0A, -1, true}, {0x09, -1, true}, {0x0B, -1, true}, {0x02, -1, false},
+               // The fold keeps bit 0 alone: types with bit 2 or 4 of either parity.
+               {0x0E, -1, true}, {0x13, -1, true}};
   for (const Case& c : cases) {
     reset();
     gates_open(3);

@@ -213,15 +213,18 @@ TEST_F(Figure, FarLeftAndColumnBits) {
 // Mirroring with $0283 at 0: bit 7 set on all six attributes and the
 // vertical positions rewritten.
 TEST_F(Figure, VerticalMirroring) {
-  arrange(0x20, 0, true);
-  drawn("$D73D");
-  const uint8_t ys[6] = {kY0 + 8, kY0 - 8, kY0 + 0x18, kY0 + 8, kY0 - 8, kY0 + 0x18};
-  for (int n = 0; n < 6; n++) {
-    EXPECT_EQ(entry(n, 1), ys[n]) << n;
-    EXPECT_EQ(entry(n, 3), 0xE1) << n;
+  // Both facings' attributes ($61 and $21) take bit 7.
+  for (uint8_t facing : {0, 1}) {
+    arrange(0x20, facing, true);
+    drawn("$D73D");
+    const uint8_t ys[6] = {kY0 + 8, kY0 - 8, kY0 + 0x18, kY0 + 8, kY0 - 8, kY0 + 0x18};
+    for (int n = 0; n < 6; n++) {
+      EXPECT_EQ(entry(n, 1), ys[n]) << n;
+      EXPECT_EQ(entry(n, 3), facing ? 0xA1 : 0xE1) << n;
+    }
+    EXPECT_EQ(g_cpu.X, kSlot);
+    EXPECT_EQ(g_cpu.Y, kOff);
   }
-  EXPECT_EQ(g_cpu.X, kSlot);
-  EXPECT_EQ(g_cpu.Y, kOff);
 }
 
 // $03CB set: one step of $D6D0's sequence first; the effect slots drawn

@@ -388,7 +388,9 @@ TEST_F(Menu, Sprites) {
   struct Case {
     uint8_t mode, cursor, blink;
     uint32_t text;
-  } cases[] = {{0x00, 0, 0x00, 0x0FDB96}, {0x10, 1, 0x10, 0x0FDB96}, {0x01, 2, 0xEF, 0x0FDBE5}, {0x31, 0, 0x30, 0x0FDB96}};
+  } cases[] = {{0x00, 0, 0x00, 0x0FDB96}, {0x10, 1, 0x10, 0x0FDB96}, {0x01, 2, 0xEF, 0x0FDBE5}, {0x31, 0, 0x30, 0x0FDB96},
+               // Bit 4 among bits 1, 3, 6 and 7: still the first text.
+               {0xDA, 0, 0x00, 0x0FDB96}};
   for (const Case& c : cases) {
     enter();
     frame_kind = 2;

@@ -208,6 +208,16 @@ TEST_F(Pool, DriverPhases) {
   EXPECT_EQ(ram(0x0B3B), 0x22);
   // The freed slot drew nothing.
   EXPECT_EQ(ram(0x0802 + y3), freed);
+  // Bits 2-3 of a counter alone pick the phase: high bits beside them.
+  enter();
+  for (int s = 0; s < 5; s++) ram(0x0B25 + s) = s == 1 ? 0xF5 : 0;
+  ram(0x0B2F + 1) = 0x40;
+  ram(0x0B2A + 1) = 0;
+  ram(0x0B34 + 1) = 0x21;
+  set16(0x0042, 0x0010);
+  is_after(fn_0F_E0FB_M1X1, [this] { driver(); }, "$E0FB, counter $F5");
+  EXPECT_EQ(ram(0x0B26), 0xF6);
+  EXPECT_EQ(ram(0x0802 + y1), 0x60) << "the large sprite of phase 4";
 }
 
 // Each phase's drawing on its own (JSR, X = slot, Y = the table offset,
