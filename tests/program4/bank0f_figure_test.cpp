@@ -163,6 +163,8 @@ TEST_F(Figure, TimedPhases) {
   } cases[] = {
       {6, 1, 6, 7, 0x28, 0x3A}, {7, 1, 7, 0, 0, 0},    {6, 5, 6, 6, 4, 0},  {8, 3, 0xFF, 8, 2, 0},
       {8, 4, 0xFE, 8, 3, 0},    {8, 1, 0xFF, 0, 0, 0}, {0x20, 2, 0x20, 0x20, 1, 0},
+      // Bit 2 alone picks the byte, with bits 3-7 of the timer set.
+      {8, 0xFC, 0xFE, 8, 0xFB, 0}, {8, 0xF8, 0xFF, 8, 0xF7, 0},
   };
   for (const Case& c : cases) {
     arrange(0x20);

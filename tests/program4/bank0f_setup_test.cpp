@@ -232,6 +232,7 @@ TEST_F(Staging, SlotEntriesMovedToTheFront) {
     ram(0x0900 + (uint8_t)(offset + 1)) = 0xF5;   // hidden: arrives as $F0, extra cleared
     ram(0x0900 + (uint8_t)(offset + 5)) = 0xEF;   // below the limit: as it is
     ram(0x0900 + (uint8_t)(offset + 2)) = 0xFA;   // not a vertical position
+    ram(0x0900 + (uint8_t)(offset + 13)) = 0xF8;  // the fourth entry's: hidden as well
     std::vector<uint8_t> src(32), extra(32);
     for (int k = 0; k < 32; k++) {
       src[k] = ram(0x0900 + (uint8_t)(offset + k));
@@ -248,6 +249,7 @@ TEST_F(Staging, SlotEntriesMovedToTheFront) {
     EXPECT_EQ(ram(0x0800 + 1), 0xF0);
     EXPECT_EQ(ram(0x0800 + 5), 0xEF);
     EXPECT_EQ(ram(0x0800 + 2), 0xFA);
+    EXPECT_EQ(ram(0x0800 + 13), 0xF0);
     EXPECT_EQ(g_cpu.X, 1);
     EXPECT_EQ(g_cpu.Y, 0x66);
     EXPECT_EQ(dp(0xE7), 0x00);
