@@ -297,15 +297,20 @@ TEST_F(Prog4Vblank, RecordListsOneColumnPerRecord) {
       EXPECT_EQ(vram((uint16_t)(v + 32)), (uint16_t)((b + 2) | (b + 3) << 8)) << c.name << " record " << r;
     }
   }
-  // With dp $5C's low byte clear the second list's offset stays.
-  start();
-  dp(0x5C) = 0x00;
-  dp(0x5D) = 0x01;
-  ram(0x7F2000) = 0x77;
-  Ram want = ram_now();
-  upload_frame(want, 0, 0);
-  returned(run(), "$5C clear");
-  ram_is(want, "$5C clear");
+  // With dp $5C's low byte clear the second list's offset stays, whatever
+  // dp $5D holds; any one bit of dp $5C clears it.
+  for (auto [d5c, d5d] : {std::pair<uint8_t, uint8_t>{0x00, 0x01}, {0x00, 0xFE}, {0x02, 0x00}, {0x04, 0x00},
+                          {0x08, 0x00}, {0x10, 0x00}, {0x20, 0x00}, {0x40, 0x00}, {0x80, 0x00}}) {
+    start();
+    dp(0x5C) = d5c;
+    dp(0x5D) = d5d;
+    ram(0x7F2000) = 0x77;
+    Ram want = ram_now();
+    upload_frame(want, 0, 0);
+    returned(run(), "$5C clear");
+    ram_is(want, "dp $5C " + std::to_string(d5c) + ", dp $5D " + std::to_string(d5d));
+    EXPECT_EQ(ram(0x7F2000), d5c ? 0x00 : 0x77) << (int)d5c;
+  }
 }
 
 // The record walk's two additions follow the decimal flag: with it set

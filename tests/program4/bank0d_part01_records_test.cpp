@@ -109,7 +109,11 @@ TEST_F(Prog4Records, NothingWhileHeld) {
 }
 
 TEST_F(Prog4Records, FullRecord) {
-  std::vector<uint8_t> cells = {0x00, 0x41, 0x02, 0x03, 0x04, 0x05, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00};
+  // The second set: each of bits 3-5 and 7 of a cell alone and beside the
+  // others, and bits 3-4 in the cell after one (the high byte of its word).
+  for (const std::vector<uint8_t>& cells :
+       {std::vector<uint8_t>{0x00, 0x41, 0x02, 0x03, 0x04, 0x05, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00},
+        std::vector<uint8_t>{0x00, 0x08, 0x10, 0x20, 0x80, 0x18, 0xBF, 0x7F, 0xC8, 0x30, 0x88, 0x1F, 0xF8}})
   for (uint8_t pair : {0, 1}) {
     reset();
     pass(cells, pair, 0x0010);
@@ -174,6 +178,9 @@ TEST_F(Prog4Records, CountOfTheTestedWord) {
     uint8_t cell11, pair, guard, dp5c;
     uint16_t after;
     bool call;
+    uint16_t ece = 0x1205;
+    int v744 = -1, d5d = -1;  // the words' high bytes, as the reset left them
+    bool companion = false;   // $0E:87FF's companion record: one more in the list at $1700
   } cases[] = {
       {"$086A counts", 0x00, 0, 0, 1, 0x1206, true},
       {"$0863 counts", 0x02, 0, 0, 1, 0x1206, true},
@@ -186,6 +193,30 @@ TEST_F(Prog4Records, CountOfTheTestedWord) {
       {"$0743 set", 0x00, 0, 1, 1, 0x1205, false},
       {"dp $5C = 0", 0x00, 0, 0, 0, 0x1205, false},
       {"dp $5C = 3", 0x00, 0, 0, 3, 0x1205, false},
+      // Any one bit of $0743 holds it back, none of $0744; any one bit of
+      // dp $5C calls it, none of dp $5D; the guard words' other bits.
+      {"$0743 bit 1", 0x00, 0, 0x02, 1, 0x1205, false}, {"$0743 bit 2", 0x00, 0, 0x04, 1, 0x1205, false},
+      {"$0743 bit 3", 0x00, 0, 0x08, 1, 0x1205, false}, {"$0743 bit 4", 0x00, 0, 0x10, 1, 0x1205, false},
+      {"$0743 bit 5", 0x00, 0, 0x20, 1, 0x1205, false}, {"$0743 bit 6", 0x00, 0, 0x40, 1, 0x1205, false},
+      {"$0743 bit 7", 0x00, 0, 0x80, 1, 0x1205, false},
+      {"$0744 $FF", 0x00, 0, 0, 1, 0x1206, true, 0x1205, 0xFF},
+      {"dp $5C bit 2", 0x00, 0, 0, 0x04, 0x1206, true}, {"dp $5C bit 3", 0x00, 0, 0, 0x08, 0x1206, true},
+      {"dp $5C bit 4", 0x00, 0, 0, 0x10, 0x1206, true}, {"dp $5C bit 5", 0x00, 0, 0, 0x20, 0x1206, true},
+      {"dp $5C bit 6", 0x00, 0, 0, 0x40, 0x1206, true}, {"dp $5C bit 7", 0x00, 0, 0, 0x80, 0x1206, true},
+      {"dp $5C 0, dp $5D $FF", 0x00, 0, 0, 0, 0x1205, false, 0x1205, -1, 0xFF},
+      {"dp $5C 3, dp $5D $FF", 0x00, 0, 0, 3, 0x1205, false, 0x1205, -1, 0xFF},
+      {"$0024 over $EDFA", 0x01, 1, 0, 1, 0xEDFA, true, 0xEDFA},
+      {"$0A08 over $00FF", 0x02, 1, 0, 1, 0x0000, true, 0x00FF},
+      // One bit of the second guard kept: $0E:87FF clears both and adds
+      // its companion record.
+      {"$0A08 over $0100", 0x02, 1, 0, 1, 0x0000, true, 0x0100, -1, -1, true},
+      {"$0A08 over $0200", 0x02, 1, 0, 1, 0x0000, true, 0x0200, -1, -1, true},
+      {"$0A08 over $0400", 0x02, 1, 0, 1, 0x0000, true, 0x0400, -1, -1, true},
+      {"$0A08 over $0800", 0x02, 1, 0, 1, 0x0000, true, 0x0800, -1, -1, true},
+      {"$0A08 over $1000", 0x02, 1, 0, 1, 0x0000, true, 0x1000, -1, -1, true},
+      {"$0A08 over $2000", 0x02, 1, 0, 1, 0x0000, true, 0x2000, -1, -1, true},
+      {"$0A08 over $4000", 0x02, 1, 0, 1, 0x0000, true, 0x4000, -1, -1, true},
+      {"$0A08 over $8000", 0x02, 1, 0, 1, 0x0000, true, 0x8000, -1, -1, true},
   };
   for (const Case& c : cases) {
     reset();
@@ -194,7 +225,9 @@ TEST_F(Prog4Records, CountOfTheTestedWord) {
     pass(cells, c.pair, 0x0020);
     ram(0x0743) = c.guard;
     dp(0x5C) = c.dp5c;
-    set16(0x0ECE, 0x1205);
+    if (c.v744 >= 0) ram(0x0744) = (uint8_t)c.v744;
+    if (c.d5d >= 0) dp(0x5D) = (uint8_t)c.d5d;
+    set16(0x0ECE, c.ece);
     set16(0x1700, 0x0030);  // the list at $1700, where $0E:87FF appends
     Ram want = ram_now();
     EXPECT_EQ(record(want, 0), c.call) << c.what;
@@ -206,12 +239,18 @@ TEST_F(Prog4Records, CountOfTheTestedWord) {
     }
     EXPECT_EQ(w16(want, 0x0ECE), c.after) << c.what;
     returned(call(fn_0D_8EF0_M1X1), c.what);
+    if (c.companion) {
+      EXPECT_EQ(ram16(0x1700), 0x0030 + 12) << c.what;
+    }
     ram_is(want, c.what);
   }
 }
 
 TEST_F(Prog4Records, AddressStep) {
-  for (auto [low, low_after, high_after] : {std::tuple{0x1F, 0x00, 0x16}, {0x05, 0x06, 0x12}, {0x3F, 0x00, 0x16}}) {
+  for (auto [low, low_after, high_after] : {std::tuple{0x1F, 0x00, 0x16}, {0x05, 0x06, 0x12}, {0x3F, 0x00, 0x16},
+                                                     // each of bits 0-4 alone, and bit 7 alone
+                                                     {0x00, 0x01, 0x12}, {0x01, 0x02, 0x12}, {0x03, 0x04, 0x12},
+                                                     {0x07, 0x08, 0x12}, {0x0F, 0x10, 0x12}, {0x7F, 0x00, 0x16}}) {
     reset();
     pass(std::vector<uint8_t>(13, 0x05), 1, 0);
     dp(0x5C) = 0;

@@ -176,6 +176,9 @@ TEST_F(Prog4Digits, BlinkingCursor) {
       {bank_0D_99D2_M1X1, 1, 0x1F, 0, 0x20, 2},
       {fn_0D_99CA_M1X1, 0, 0x0F, 4, 0x10, 3},
       {fn_0D_99CA_M1X1, 1, 0x0F, 1, 0x01, 2},
+      // Bit 4 alone blinks: counts reaching bit 6 or 7 with it clear.
+      {bank_0D_99D2_M1X1, 0, 0x3F, 2, 0x40, 2},
+      {bank_0D_99D2_M1X1, 0, 0x7F, 2, 0x80, 2},
   };
   for (const Case& c : cases) {
     reset();

@@ -165,6 +165,7 @@ TEST_F(Prog4Modes, LifeLoss) {
       {"$9F64 + 1, high nibble (bit 1 only)", 0x02, 0x00, 0x02, 0x0F, false, 0x03},
       {"nibble equal to $071A stays", 0x02, 0x02, 0x03, 0x0A, false, 0x0A},
       {"nibble above $071A gives 0", 0x02, 0x02, 0x03, 0x09, false, 0x00},
+      {"level $FD, bit 1 clear: $9F64 + 4, low nibble", 0x02, 0x02, 0xFD, 0x0F, false, 0x08},
   };
   for (const Case& c : cases) {
     reset();

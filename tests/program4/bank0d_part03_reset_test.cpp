@@ -136,6 +136,7 @@ TEST_F(Prog4Reset, AreaStartUp) {
     uint8_t step, start, alt, count, sub, done;
     uint8_t v, mode_after, counted;
     bool area_byte;
+    int b = -1;  // A's high byte on entry, as the reset left it
   } cases[] = {
       {"v = $075B = 3", 0, 3, 9, 2, 2, 0, 3, 2, 0, false},
       {"v = $0751", 1, 3, 9, 2, 2, 0, 9, 2, 0, false},
@@ -145,9 +146,13 @@ TEST_F(Prog4Reset, AreaStartUp) {
       {"$075F = 4", 0, 0, 0, 4, 0, 0, 0, 0x5A, 1, false},
       {"$07FB set", 0, 0, 0, 0, 0, 1, 0, 0x5A, 1, false},
       {"$075F = 13", 0, 0, 0, 13, 0, 0, 0, 0x5A, 1, true},
+      // A start with bits 5 and 6 (and bit 0), and A's high byte set.
+      {"v = $0751 = $61", 1, 3, 0x61, 2, 2, 0, 0x61, 2, 0, false},
+      {"v = 3, A's high byte $FF", 0, 3, 9, 2, 2, 0, 3, 2, 0, false, 0xFF},
   };
   for (const Case& c : cases) {
     reset();
+    if (c.b >= 0) g_cpu.A = (uint16_t)(c.b << 8);
     ram(0x0752) = c.step;
     ram(0x075B) = c.start;
     ram(0x0751) = c.alt;
@@ -207,28 +212,32 @@ TEST_F(Prog4Reset, AreaKindRequest) {
 }
 
 TEST_F(Prog4Reset, ModeStepTwo) {
-  std::memset(g_ram + 0x0300, 0x44, 0x100);
-  ram(0x1601) = 0x03;
-  ram(0x1201) = 0x0F;
-  ram(0x071A) = 0x05;
-  ram(0x0772) = 2;
-  for (uint32_t a : {0x0774, 0x0F04, 0x0F02, 0x0759, 0x0769, 0x0728, 0x0F05}) ram(a) = 0x66;
-  Ram want = ram_now();
-  want[0x0E7F] = 2;
-  want[0x1601] = 0x23;
-  for (uint32_t a : {0x1201, 0x0774, 0x0F04, 0x0F02, 0x0759, 0x0769, 0x0728}) want[a] = 0;
-  for (uint32_t a = 0x0300; a < 0x0400; a++) want[a] = a == 0x03A0 ? 0xFF : 0;
-  want[0x1702] = 0xFF;
-  want[0x0F05] = 1;
-  want[0x0B41] = 0x58;
-  want[0x0B42] = 0x48;
-  want[0x0B43] = 0x38;
-  for (int k = 0; k < 29; k++) want[0x0B45 + k] = rom(0x0D9CF0 + k);
-  want[0x06C9] = 0xFF;  // the flag store of $0D:A04E
-  want[0x0722]++;
-  want[0x0772] = 3;
-  returned(call(fn_0D_9E5A_M1X1), "$9E5A");
-  ram_is(want, "$9E5A");
+  // $0F05 is bit 0 of $071A alone: the value and its complement.
+  for (auto [v71a, f05] : {std::pair<uint8_t, uint8_t>{0x05, 1}, {0xFA, 0}}) {
+    reset();
+    std::memset(g_ram + 0x0300, 0x44, 0x100);
+    ram(0x1601) = 0x03;
+    ram(0x1201) = 0x0F;
+    ram(0x071A) = v71a;
+    ram(0x0772) = 2;
+    for (uint32_t a : {0x0774, 0x0F04, 0x0F02, 0x0759, 0x0769, 0x0728, 0x0F05}) ram(a) = 0x66;
+    Ram want = ram_now();
+    want[0x0E7F] = 2;
+    want[0x1601] = 0x23;
+    for (uint32_t a : {0x1201, 0x0774, 0x0F04, 0x0F02, 0x0759, 0x0769, 0x0728}) want[a] = 0;
+    for (uint32_t a = 0x0300; a < 0x0400; a++) want[a] = a == 0x03A0 ? 0xFF : 0;
+    want[0x1702] = 0xFF;
+    want[0x0F05] = f05;
+    want[0x0B41] = 0x58;
+    want[0x0B42] = 0x48;
+    want[0x0B43] = 0x38;
+    for (int k = 0; k < 29; k++) want[0x0B45 + k] = rom(0x0D9CF0 + k);
+    want[0x06C9] = 0xFF;  // the flag store of $0D:A04E
+    want[0x0722]++;
+    want[0x0772] = 3;
+    returned(call(fn_0D_9E5A_M1X1), "$9E5A");
+    ram_is(want, "$9E5A");
+  }
 }
 
 TEST_F(Prog4Reset, ResumingInTheSharedPaths) {

@@ -193,9 +193,12 @@ TEST_F(Prog4Cells, SlotByteAndRecord) {
 
 TEST_F(Prog4Cells, CodesFromTables) {
   // $A8F6: one cell at the record's first nibble, by dp $5C or entry 4.
+  // The record's bytes, then with every bit their nibble masks drop set
+  // (and the count's bit 3).
+  for (auto [first, second] : {std::pair<uint8_t, uint8_t>{0x05, 0x33}, {0xF5, 0xCB}})
   for (auto [guard, dp5c, code] : {std::tuple{0, 1, 0x52}, {1, 1, 0x4E}, {0, 3, 0x00}}) {
     reset();
-    record(2, 0x05, 0x33);
+    record(2, first, second);
     std::memset(g_ram + 0x06A1, 0x31, 13);
     ram(0x0743) = (uint8_t)guard;
     dp(0x5C) = (uint8_t)dp5c;

@@ -132,18 +132,28 @@ TEST_F(Prog4Scroll, PositionAndTheValuesDerivedFromIt) {
   EXPECT_EQ(word(0x0EEE), 0x0040);
   EXPECT_EQ(ram(0x071D), 0xFF);
   EXPECT_EQ(ram(0x071B), 0x01);
-  // Bit 0 of the new high byte clear clears bit 0 of $0778.
-  reset();
-  cells(0x01FE, 2, 0, 0x70);
-  ram(0x0778) = 0x0F;
-  want = ram_now();
-  stepped(want);
-  returned(call(fn_0D_AC76_M1X1), "$01FE + 2");
-  ram_is(want, "$01FE + 2");
-  EXPECT_EQ(ram(0x071A), 0x02);
-  EXPECT_EQ(ram(0x0778), 0x0E);
-  EXPECT_EQ(word(0x0EFD), 0x0100);
-  EXPECT_EQ(word(0x0EEE), 0x0080);
+  // Bit 0 of the new high byte clear clears bit 0 of $0778; bit 0 of a
+  // high byte with every other bit set goes into a $0778 of none.
+  struct Case {
+    uint16_t p;
+    uint8_t add, speed, v778;
+    uint8_t high_after, v778_after;
+    uint16_t efd, eee;
+  } cases[] = {{0x01FE, 2, 0x70, 0x0F, 0x02, 0x0E, 0x0100, 0x0080}, {0xFCFF, 1, 0x60, 0x00, 0xFD, 0x01, 0x7E80, 0x3F40}};
+  for (const Case& c : cases) {
+    reset();
+    cells(c.p, c.add, 0, c.speed);
+    ram(0x0778) = c.v778;
+    want = ram_now();
+    stepped(want);
+    const std::string what = std::to_string(c.p) + " + " + std::to_string(c.add);
+    returned(call(fn_0D_AC76_M1X1), what);
+    ram_is(want, what);
+    EXPECT_EQ(ram(0x071A), c.high_after) << what;
+    EXPECT_EQ(ram(0x0778), c.v778_after) << what;
+    EXPECT_EQ(word(0x0EFD), c.efd) << what;
+    EXPECT_EQ(word(0x0EEE), c.eee) << what;
+  }
 }
 
 TEST_F(Prog4Scroll, SlotZeroAtAnEdge) {

@@ -364,6 +364,7 @@ TEST_F(Prog4Sub, PadBitsSplit) {
       // The split's masks over a byte and its complement.
       {"$AE38, $5A", fn_0D_AE38_M1X1, 4, 0, 0x08, 0, 0, 0x20, 0x5A, 1},
       {"$AE38, $A5", fn_0D_AE38_M1X1, 4, 0, 0x08, 0, 0, 0x20, 0xA5, 1},
+      {"bit 3 with dp $0C set is not bit 2", fn_0D_AE38_M1X1, 4, 0, 0x08, 0, 0, 0x20, 0x09, 0},
   };
   for (const Case& c : cases) {
     reset();
@@ -439,7 +440,7 @@ TEST_F(Prog4Sub, FlagsOfTheLaterStates) {
     uint8_t w0237, state, before;
   } cases[] = {
       {0x3F, 0x04, 0xFF}, {0x40, 0x03, 0xFF}, {0x40, 0x05, 0xFF}, {0x40, 0x07, 0xFF},
-      {0x40, 0x04, 0xFF}, {0x40, 0x06, 0x01}, {0x40, 0x0B, 0xC1},
+      {0x40, 0x04, 0xFF}, {0x40, 0x06, 0x01}, {0x40, 0x0B, 0xC1}, {0x40, 0x0B, 0xFF},
   };
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.w0237) + " state " + std::to_string(c.state);
@@ -630,7 +631,8 @@ TEST_F(Prog4Sub, SmallRoutines) {
       EXPECT_EQ(g_cpu.flag_z, 1);
     }
   // $AFAD: A = Y = 1 and dp $5D = 8, or both 0 (seen in $0FF4 in state $0B).
-  for (uint8_t x219 : {0x31, 0x30}) {
+  // Bits 0-3 of $0219 one at a time, and the high bits alone.
+  for (uint8_t x219 : {0x31, 0x30, 0x02, 0x04, 0x08, 0xC0}) {
     reset();
     quiet();
     ram(0x0219) = x219;
@@ -698,6 +700,9 @@ TEST_F(Prog4Seven, StateSeven) {
       {"$0237 = $2F", 0, 0x2F, 7, 0x0F, 5, 0, 0, 0x00, 0x55},
       {"$0710 = 5", 0, 0x30, 5, 0x0F, 5, 0, 0, 0x00, 0x55},
       {"$0256 = $1F", 0, 0x30, 7, 0x1F, 5, 0, 0, 0x00, 0x55},
+      {"$0256 = $20", 0, 0x30, 7, 0x20, 5, 0, 0, 0x00, 0x55},
+      {"$0256 = $40", 0, 0x30, 7, 0x40, 5, 0, 0, 0x00, 0x55},
+      {"$0256 = $80", 0, 0x30, 7, 0x80, 5, 0, 0, 0x00, 0x55},
       {"$0256 = $0F: countdown", 0, 0x30, 6, 0x0F, 5, 0, 0, 0x31, 0x55},
       {"step 2, $0237 = $B0", 2, 0xB0, 7, 0, 5, 0, 0, 0x00, 0x55},
       {"step 2, $0237 = $91", 2, 0x91, 7, 0, 5, 0, 0, 0x00, 0x55},

@@ -112,14 +112,25 @@ TEST_F(Bank0dStateHandlers, ColourBlockCopy) {
       {"$B018 A = $0C", fn_0D_B018_M1X1, 0x0C, 0x00, 0x00, 0x00, 0x60},
       {"$B018 A = $F3", fn_0D_B018_M1X1, 0xF3, 0x00, 0x00, 0x00, 0x00},
       {"$B018 A = $04", fn_0D_B018_M1X1, 0x04, 0x00, 0x01, 0x00, 0x40},
+      // Any one bit of $0753 picks the second block; $0754 never does.
+      {"$0753 bit 1", bank_0D_B00E_M1X1, 0x00, 0x00, 0x02, 0x00, 0x80},
+      {"$0753 bit 2", bank_0D_B00E_M1X1, 0x00, 0x00, 0x04, 0x00, 0x80},
+      {"$0753 bit 3", bank_0D_B00E_M1X1, 0x00, 0x00, 0x08, 0x00, 0x80},
+      {"$0753 bit 4", bank_0D_B00E_M1X1, 0x00, 0x00, 0x10, 0x00, 0x80},
+      {"$0753 bit 5", bank_0D_B00E_M1X1, 0x00, 0x00, 0x20, 0x00, 0x80},
+      {"$0753 bit 6", bank_0D_B00E_M1X1, 0x00, 0x00, 0x40, 0x00, 0x80},
+      {"$0753 bit 7", bank_0D_B00E_M1X1, 0x00, 0x00, 0x80, 0x00, 0x80},
+      {"$0754 $FF", bank_0D_B00E_M1X1, 0x00, 0x00, 0x00, 0xFF, 0x60},
   };
+  // The hidden high byte of A takes no part in the block's choice.
+  for (const uint16_t b : {0x0000, 0xFF00})
   for (const Case& c : cases) {
     reset();
     ram(0x0747) = c.x747;
     ram(0x0753) = c.x753;
     ram(0x0754) = c.x754;
     ram(0x11DF) = ram(0x1200) = 0xEE;
-    g_cpu.A = c.a;
+    g_cpu.A = b | c.a;
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
     Ram want = ram_now();
@@ -264,6 +275,7 @@ TEST_F(Bank0dModeDispatch, ShakeBitAndModes) {
       {"$070B: no mode routine", 0x00, 0x01, 0x0C, 0x02},
       {"$80 is mode 0 but no $0714 update", 0x00, 0x80, 0x0C, 0x00},
       {"$83 is mode 3 but writes $0791", 0x00, 0x83, 0x0C, 0x00},
+      {"mode 0, dp $0B all but bit 2", 0x00, 0x00, 0xFB, 0x00},
   };
   const TrovikEntryFn modes[] = {fn_0D_B118_M1X1, fn_0D_B13E_M1X1, bank_0D_B135_M1X1, bank_0D_B197_M1X1};
   for (const Case& c : cases) {
@@ -418,6 +430,8 @@ TEST_F(Bank0dModeDispatch, ModeOneCopyAndEnding) {
       {"$0704 and $0237 $13: $18", 0x10, 0x00, 0x00, 0x00, 0x13, 0x00, 1, 0x04},
       {"$0704 and $0237 $14: the copy", 0x10, 0x00, 0x00, 0x00, 0x14, 0x00, 1, 0x04},
       {"state 11 overrides", 0x10, 0x00, 0x00, 0x00, 0x13, 0x00, 1, 0x0B},
+      // Bit 7 of dp $0A alone counts against dp $0D.
+      {"negative, dp $0A $7F, dp $0D $FF: copied", 0xF0, 0x7F, 0xFF, 0x40, 0x20, 0x20, 0, 0x04},
   };
   for (const Case& c : cases) {
     reset();
@@ -546,20 +560,27 @@ TEST_F(Bank0dModeDispatch, ModeThreeValueAndHeldStep) {
 TEST_F(Bank0dModeDispatch, StepSelectionInModeThree) {
   struct Case {
     const char* what;
-    uint8_t d0b, d09;
+    uint8_t d0b, d09, x480;
     int entry;
   } cases[] = {
-      {"no bit", 0x00, 0x00, 0},
-      {"bit 3, dp $09 low bits 0", 0x08, 0x08, 1},
-      {"bit 3, dp $09 low bits set", 0x08, 0x01, 1},
-      {"bit 2", 0x04, 0x00, 2},
+      {"no bit", 0x00, 0x00, 0x0C, 0},
+      {"bit 3, dp $09 low bits 0", 0x08, 0x08, 0x0C, 1},
+      {"bit 3, dp $09 low bits set", 0x08, 0x01, 0x0C, 1},
+      {"bit 2", 0x04, 0x00, 0x0C, 2},
+      // Bits 0-2 of dp $09 one at a time and clear below the others; bit
+      // 3 of the pad bits alone against all the others.
+      {"bit 3, dp $09 $F8", 0x08, 0xF8, 0x0C, 1},
+      {"bit 3, dp $09 bit 1", 0x08, 0x02, 0x0C, 1},
+      {"bit 3, dp $09 bit 2", 0x08, 0x04, 0x0C, 1},
+      {"every bit but 3", 0xF7, 0x00, 0xFF, 2},
+      {"bit 3 alone of every bit", 0x08, 0x00, 0xFF, 1},
   };
   for (const Case& c : cases) {
     reset();
     ram(0x28) = 3;
     ram(0x0B) = c.d0b;
     ram(0x09) = c.d09;
-    ram(0x0480) = 0x0C;
+    ram(0x0480) = c.x480;
     Ram want = ram_now();
     const uint8_t step_hi = rom(0x0DB230 + c.entry);
     want[0xA0] = step_hi;

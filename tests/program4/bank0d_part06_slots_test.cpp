@@ -161,6 +161,7 @@ TEST_F(Bank0dStepSelection, StraightToTheTail) {
       {"bit 7 of dp $0D set", 0, 0x80, 0x80, 0, 0, 0, 0},
       {"mode, no $0704", 0, 0x80, 0x00, 1, 0, 0, 0},
       {"mode, $0704, no $078A, dp $A0 negative", 0, 0x80, 0x00, 1, 1, 0, 0x80},
+      {"dp $0A all but bit 7", 0, 0x7F, 0x00, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     reset();
@@ -199,6 +200,9 @@ TEST_F(Bank0dStepSelection, LimitsAndStepOfTheTail) {
       {"state 7", 1, 0x19, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, false},
       {"doubled", 1, 0x18, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 1, 0, true},
       {"$0EC2 keeps it", 1, 0x18, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 1, 0, false},
+      // Bit 6 of dp $0A alone decides, the other bits set.
+      {"equal, all but bit 6", 0, 0x10, 1, 1, 1, 0xBF, 0, 0, 0, 1, 0, 1, 1, 0, false},
+      {"equal, every bit", 0, 0x10, 1, 1, 1, 0xFF, 0, 0, 0, 1, 0, 0, 0, 0x0A, false},
   };
   for (const Case& c : cases) {
     reset();
@@ -283,6 +287,15 @@ TEST_F(Bank0dSignedValue, BandOfTheMagnitude) {
       {"$0D: band 2, pad equal", 0x0D, 0x81, 1, 2, 0x00, false},
       {"$0A: pad other, below $0B", 0x0A, 0x02, 1, 2, 0x55, true},
       {"$0B: pad other", 0x0B, 0x02, 1, 2, 0x55, false},
+      // One pad bit at a time: bit 7 alone is no pad; bits 2-6 alone are a
+      // pad whose low two bits are 0.
+      {"$0A: pad bit 7 alone", 0x0A, 0x80, 0, 2, 0x55, false},
+      {"$0A: pad bit 6 alone", 0x0A, 0x40, 0, 2, 0x00, false},
+      {"$0A: pad bit 5 alone", 0x0A, 0x20, 0, 2, 0x00, false},
+      {"$0A: pad bit 4 alone", 0x0A, 0x10, 0, 2, 0x00, false},
+      {"$0A: pad bit 3 alone", 0x0A, 0x08, 0, 2, 0x00, false},
+      {"$0A: pad bit 2 alone", 0x0A, 0x04, 0, 2, 0x00, false},
+      {"$0A: pad bit 1 alone, equal", 0x0A, 0x02, 2, 2, 0x00, false},
   };
   for (const Case& c : cases) {
     reset();
@@ -339,6 +352,11 @@ TEST_F(Bank0dThreeSlots, StartOfASlotThenBothPasses) {
       {"dp $BB not 1", 2, 0x40, 0, 0, 0, 2, 0, 0, false},
       {"$0714", 2, 0x40, 0, 0, 0, 1, 1, 0, false},
       {"mode 3", 2, 0x40, 0, 0, 0, 1, 0, 3, false},
+      // The masks over a byte and its complement.
+      {"dp $0A all but bit 6", 2, 0xBF, 0, 0, 0, 1, 0, 0, false},
+      {"dp $0A every bit, dp $0D all but bit 6", 2, 0xFF, 0xBF, 0, 0, 1, 0, 0, true},
+      {"$06CE $FE: slot 0", 2, 0x40, 0, 0xFE, 0, 1, 0, 0, true},
+      {"$06CE $FF: slot 1", 2, 0x40, 0, 0xFF, 0, 1, 0, 0, true},
   };
   for (const Case& c : cases) {
     reset();
@@ -524,6 +542,14 @@ TEST_F(Bank0dTwoSlots, FirstPhase) {
       {"$04, down: written", 0x01, 0x04, 0xC0, 0x00, 0x00, 0x01, true, false, false},
       {"down, $03AF $F8: flagged", 0x01, 0x04, 0xC0, 0xF8, 0x0C, 0x01, true, false, true},
       {"up, $03AF $F8: no flag", 0x01, 0x04, 0x40, 0xF8, 0x0C, 0x01, true, false, false},
+      // Each of bits 5-7 alone ends the slot; bits 0-1 beside bit 2 do not.
+      {"$80, up: ended", 0x01, 0x80, 0x40, 0x00, 0x00, 0x00, false, false, false},
+      {"$40, down: ended", 0x01, 0x40, 0xC0, 0x00, 0x00, 0x00, false, false, false},
+      {"$20, up: ended", 0x01, 0x20, 0x40, 0x00, 0x00, 0x00, false, false, false},
+      {"$05, up: written", 0x01, 0x05, 0x40, 0x00, 0x00, 0x01, true, false, false},
+      {"$06, down: written", 0x01, 0x06, 0xC0, 0x00, 0x00, 0x01, true, false, false},
+      {"$0F, down: ended", 0x01, 0x0F, 0xC0, 0x00, 0x00, 0x00, false, false, false},
+      {"$0D, down: ended", 0x01, 0x0D, 0xC0, 0x00, 0x00, 0x00, false, false, false},
   };
   for (const Case& c : cases) {
     slot(c.state, c.dir);
@@ -622,6 +648,9 @@ TEST_F(Bank0dRearm, ParkedSlotsRearmAndDescend) {
       {"descent: $1F parks", bank_0D_B52F_M1X1, 0x00, 0x20, 1, 0, 0x00, 0x00, 0x00, 0, 0xF8, 0xF0, false},
       {"$B542 ignores the gate", bank_0D_B542_M1X1, 0x00, 0x60, 1, 0, 0x10, 0x40, 0x00, 1, 0x47, 0xD0, true},
       {"re-armed, $0219 + 9 carries", bank_0D_B542_M1X1, 0x00, 0x60, 1, 1, 0xF9, 0x19, 0x35, 1, 0x21, 0x05, true},
+      // Bit 0 of the slot's byte alone is the index.
+      {"parked, gate open, byte $FE", bank_0D_B52F_M1X1, 0xFE, 0xF8, 0, 0, 0x10, 0x40, 0x00, 0, 0x47, 0xF0, true},
+      {"re-armed below $20, byte $FF", bank_0D_B52F_M1X1, 0xFF, 0xF8, 0, 1, 0xFA, 0x10, 0x00, 1, 0xF8, 0xD0, true},
   };
   // The sums follow the decimal flag as the caller left it.
   for (const bool decimal : {false, true})
@@ -1018,14 +1047,16 @@ class Bank0dSlotFive : public Bank0dB000 {
 TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
   struct Case {
     const char* what;
-    uint8_t d21, state, mode, x23d, x237, x10f;
+    uint8_t d21, state, mode, x23d, x237, x10f, x202;
     bool moved, step;
   } cases[] = {
-      {"dp $21 not $30", 0x31, 4, 3, 0x00, 0x00, 0, false, false},
-      {"another state", 0x30, 5, 3, 0x00, 0x00, 0, false, false},
-      {"below both limits: moved", 0x30, 4, 3, 0xA9, 0xA1, 0, true, false},
-      {"slot 5 at $AA: the step", 0x30, 4, 3, 0xAA, 0xA1, 2, false, true},
-      {"reference at $A2: the step, $010F 5", 0x30, 4, 3, 0xA9, 0xA2, 5, false, true},
+      {"dp $21 not $30", 0x31, 4, 3, 0x00, 0x00, 0, 0x02, false, false},
+      {"another state", 0x30, 5, 3, 0x00, 0x00, 0, 0x02, false, false},
+      {"below both limits: moved", 0x30, 4, 3, 0xA9, 0xA1, 0, 0x02, true, false},
+      {"slot 5 at $AA: the step", 0x30, 4, 3, 0xAA, 0xA1, 2, 0x02, false, true},
+      {"reference at $A2: the step, $010F 5", 0x30, 4, 3, 0xA9, 0xA2, 5, 0x02, false, true},
+      // Bit 1 of $0202 alone picks $02FD, the other bits set.
+      {"the step, $0202 $FD", 0x30, 4, 3, 0xAA, 0xA1, 2, 0xFD, false, true},
   };
   for (const Case& c : cases) {
     reset();
@@ -1040,7 +1071,7 @@ TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
     ram(0x0422) = 0x01;
     ram(0x075A) = 0x02;
     ram(0x0770) = 1;
-    ram(0x0202) = 0x02;
+    ram(0x0202) = c.x202;
     ram(0x78) = 0x04;
     ram(0x0219) = 0x33;
     for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;  // no change pending
@@ -1060,7 +1091,7 @@ TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
     }
     EXPECT_EQ(ram(0x0F), c.step ? 5 : c.state) << c.what;
     EXPECT_EQ(ram(0x1602), c.step ? 0x0C : before[0x1602]) << c.what;
-    EXPECT_EQ(ram(0x02FD), c.step ? 0x60 : before[0x02FD]) << c.what;
+    EXPECT_EQ(ram(0x02FD), c.step ? (c.x202 & 0x02 ? 0x60 : 0x6E) : before[0x02FD]) << c.what;
     EXPECT_EQ(ram(0x03CC), c.step ? 0x33 : before[0x03CC]) << c.what;
     EXPECT_EQ(ram(0x03CD), c.step ? 0x04 : before[0x03CD]) << c.what;
     EXPECT_EQ(ram(0x03FA), c.step ? 0x20 : before[0x03FA]) << c.what;

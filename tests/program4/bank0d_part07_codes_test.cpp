@@ -533,8 +533,16 @@ TEST_F(Bank0dCompanions, StateUpdate) {
       {"two, clamped, ended", 0x12, 1, 0xF0, 0xF8, 0x00, 0xF0, 0, {kTagF39C}, true},
       {"two, $F0 kept, running", 0x12, 1, 0xEF, 0xF0, 0x12, 0xF0, 0, {kTagF39C}, true},
       {"nibble 0 is two", 0x10, 1, 0xE0, 0x20, 0x10, 0x20, 0, {kTagF39C}, true},
+      {"nibble 3 is two", 0x13, 1, 0xE0, 0x20, 0x13, 0x20, 0, {kTagF39C}, true},
+      {"nibble 5 is two", 0x15, 1, 0xE0, 0x20, 0x15, 0x20, 0, {kTagF39C}, true},
+      {"nibble 9 is two", 0x19, 1, 0xE0, 0x20, 0x19, 0x20, 0, {kTagF39C}, true},
       {"one, low nibble 4: ended", 0x11, 1, 0x34, 0x20, 0x00, 0x20, 1, {kTagF348}, false},
       {"one, low nibble 5: state 1", 0x11, 1, 0x35, 0x20, 0x01, 0x20, 0, {kTagF348}, false},
+      // The low nibbles by their bits one at a time, the high bits set.
+      {"one, low nibble 6: state 1", 0x11, 1, 0x36, 0x20, 0x01, 0x20, 0, {kTagF348}, false},
+      {"one, low nibble 8: state 1", 0x11, 1, 0x38, 0x20, 0x01, 0x20, 0, {kTagF348}, false},
+      {"one, $C4: ended", 0x11, 1, 0xC4, 0x20, 0x00, 0x20, 1, {kTagF348}, false},
+      {"one, state $F1: low nibble 5", 0xF1, 1, 0x35, 0x20, 0x01, 0x20, 0, {kTagF348}, false},
   };
   for (const Case& c : cases) {
     reset();

@@ -415,6 +415,9 @@ TEST_F(Bank0dDistanceStep, FirstArmingResetsAndCalls) {
       {"$0030 above: the record", 0, 0x00, 0x00, 0x0150, 0x0120, false, true, true, 2, 0x01},
       {"$0100 apart is as 0 apart", 0, 0x00, 0x00, 0x0220, 0x0120, true, false, false, 2, 0x00},
       {"0 apart", 0, 0x00, 0x00, 0x0120, 0x0120, true, false, false, 2, 0x00},
+      // Every bit of $03D1: the tested bits set among all the others.
+      {"bits 2-3 among every bit", 0, 0x00, 0xFF, 0x0110, 0x0120, true, false, false, 0x77, 0x00},
+      {"armed: bits 4-7 among every bit", 0, 0x01, 0xFF, 0x0110, 0x0120, true, false, false, 0x77, 0x01},
   };
   for (const Case& c : cases) {
     reset();
@@ -452,7 +455,7 @@ TEST_F(Bank0dDistanceStep, OptionalSteps) {
   struct Case {
     uint8_t flags, e67;
     bool bf06, steps;
-  } cases[] = {{0x21, 0, true, true}, {0x01, 0, false, true}, {0x21, 1, true, false}};
+  } cases[] = {{0x21, 0, true, true}, {0x01, 0, false, true}, {0x21, 1, true, false}, {0xDF, 0, false, true}};
   for (const Case& c : cases) {
     reset();
     const uint8_t x = 1;
@@ -638,6 +641,12 @@ TEST_F(Bank0dSlotLoop, BitSevenStep) {
       {"count 3, side 2", 0, 0x83, 0x00, 2, 0x82, true, false, 6, 0},
       {"count 1: motion", 0, 0x81, 0x00, 1, 0x81, false, true, 0, 0},
       {"count 0: motion", 0, 0x80, 0x00, 1, 0x80, false, true, 0, 0},
+      // Each count bit above bit 1 alone: past 2, the placement.
+      {"count 4", 0, 0x84, 0x00, 1, 0x83, true, false, 2, 0},
+      {"count 8", 0, 0x88, 0x00, 1, 0x87, true, false, 2, 0},
+      {"count $10", 0, 0x90, 0x00, 1, 0x8F, true, false, 2, 0},
+      {"count $20", 0, 0xA0, 0x00, 1, 0x9F, true, false, 2, 0},
+      {"count $40", 0, 0xC0, 0x00, 1, 0xBF, true, false, 2, 0},
   };
   for (const Case& c : cases) {
     reset();

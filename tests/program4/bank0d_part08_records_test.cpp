@@ -136,18 +136,24 @@ TEST_F(Prog4TimedRecords, SlotStateCheck) {
     uint8_t state_after;
     std::vector<uint8_t> tags;
     bool dispatched;  // through $CBB0: dp $04-$05 from its table
+    uint8_t link_at = 5;  // the state's low nibble
   } cases[] = {
       {"bit 7, linked byte set: nothing", 0x85, 0x01, 0x00, 0x85, {}, false},
       {"bit 7, linked byte 0: cleared", 0x85, 0x00, 0x00, 0x00, {}, false},
       {"0 with $071F & 7 = 7: nothing", 0x00, 0x00, 0x0F, 0x00, {}, false},
       {"0 otherwise: the trigger, then $C367", 0x00, 0x00, 0x02, 0x00, {kTagC367}, false},
       {"a type state: $CBB0", 0x05, 0x00, 0x00, 0x05, {}, true},
+      // The masks over the bits they keep one at a time and every bit
+      // they drop.
+      {"0 with $071F $F7: nothing", 0x00, 0x00, 0xF7, 0x00, {}, false},
+      {"bit 7 with bits 4-6, linked byte 0: cleared", 0xF5, 0x00, 0x00, 0x00, {}, false},
+      {"bit 7, index $0A, linked byte 0: cleared", 0x8A, 0x00, 0x00, 0x00, {}, false, 0x0A},
   };
   for (const Case& c : cases) {
     reset();
     slot(3);
     dp(0x10 + 3) = c.state;
-    ram(0x0010 + 5) = c.link;  // $0010 + (state & $0F)
+    ram(0x0010 + c.link_at) = c.link;  // $0010 + (state & $0F)
     ram(0x071F) = c.gate;
     ram(0x0745) = 0;  // the trigger not armed
     ram(0x06CD) = 0;  // $C354 hands over to $C367

@@ -242,6 +242,12 @@ TEST_F(Prog4Resets, StepByFlagByte) {
       {"$06, $07A2 set: nothing", 3, 0x06, 0x06, 1, 0, 0, {}, 0x06, 0x77, 0x10, -1},
       {"$06, $07A2 set, slot $0E of kind 6: reset", 0x0E, 0x06, 0x06, 1, 0, 0, {}, 0x00, 0x77, 0x10, -1},
       {"$06, $07A2 set, slot $0E of kind 5: nothing", 0x0E, 0x06, 0x05, 1, 0, 0, {}, 0x06, 0x77, 0x10, -1},
+      // Bits 3 and 4 take no part in the tests: each flag mask over them.
+      {"$08: the inner entry", 3, 0x08, 0x02, 0, 0, 0, {kTagBEA0}, 0x08, 0x77, 0x10, 0x12},
+      {"$10: the inner entry", 3, 0x10, 0x02, 0, 0, 0, {kTagBEA0}, 0x10, 0x77, 0x10, 0x12},
+      {"$0A: $BF06, column 0", 3, 0x0A, 0x02, 0, 0, 0, {kTagBF06, kTagBEA0}, 0x0A, 0x77, 0x10, 0x12},
+      {"$1D: $BF06, column 0", 3, 0x1D, 0x02, 0, 0, 0, {kTagBF06, kTagBEA0}, 0x1D, 0x77, 0x10, 0x12},
+      {"$03, dp $09 $FE: side 1", 3, 0x03, 0x02, 0, 0, 0xFE, {}, 0x00, 1, 0x11, -1},
   };
   for (const Case& c : cases) {
     reset();

@@ -200,6 +200,7 @@ TEST_F(Prog4Reaction, GatesReturnWithoutWrites) {
       {"slot 3, $03AE = $F8", 3, [](uint8_t x) { g_ram[0x03D9 + x] = 1; g_ram[0x03AE] = 0xF8; }, false},
       {"mode byte 7", 3, [](uint8_t) { g_ram[0x0F] = 0x07; }, false},
       {"flag bit 5", 3, [](uint8_t x) { g_ram[0x29 + x] = 0x20; }, false},
+      {"every flag bit but 5", 3, [](uint8_t x) { g_ram[0x29 + x] = 0xDF; }, true},
   };
   for (const Case& c : cases) {
     reset();
@@ -238,6 +239,9 @@ TEST_F(Prog4Reaction, TypeStage) {
       {"type 6 only latches", 0x06, 0x00, 0, 1, 0x02, 0, {}, 0x01, 0x02, 0x00, 0x77, 0x00},
       {"the reaction, kind 3 + $0284", 0x02, 0x00, 0, 1, 0x02, 5, {{kTagE0AC, 3}}, 0x01, 0x82, 0x13, 0x13, 0x03},
       {"the reaction, kind by $07A2", 0x02, 0x00, 0, 1, 0x03, 1, {{kTagE0AC, 3}}, 0x01, 0x83, 0x42, 0x13, 0x03},
+      // Bit 0 of the latch alone counts; bits 0-2 of the flags alone.
+      {"latch $FE: the reaction", 0x02, 0xFE, 0, 1, 0x02, 5, {{kTagE0AC, 3}}, 0xFF, 0x82, 0x13, 0x13, 0x03},
+      {"the reaction, flags 4", 0x02, 0x00, 0, 1, 0x04, 5, {{kTagE0AC, 3}}, 0x01, 0x84, 0x13, 0x13, 0x03},
   };
   for (const Case& c : cases) {
     reset();
@@ -276,7 +280,9 @@ TEST_F(Prog4Reaction, ClassStage) {
     int table;  // index into $DEDA, -1: none
     bool upper;  // the type-byte fold (types $09 and above)
   } cases[] = {{0x14, 0, false}, {0x08, 0, false}, {0x33, 0, false}, {0x05, 1, false}, {0x11, 2, false},
-               {0x07, 3, false}, {0x0A, -1, true}, {0x09, -1, true}, {0x0B, -1, true}, {0x02, -1, false}};
+               {0x07, 3, false}, {0x0A, -1, true}, {0x09, -1, true}, {0x0B, -1, true}, {0x02, -1, false},
+               // The fold keeps bit 0 alone: types with bit 2 or 4 of either parity.
+               {0x0E, -1, true}, {0x13, -1, true}};
   for (const Case& c : cases) {
     reset();
     gates_open(3);
@@ -341,6 +347,7 @@ TEST_F(Prog4Reaction, CheckStage) {
     const char* name;
     uint8_t a0, sum_to, tally, hold, ad, ae, side;
     Outcome out;
+    uint8_t type = 0x33, flags = 0x00, d5c = 0x00;  // another type reaches it by its low flag bits
   } cases[] = {
       {"$00A0 = $01", 0x01, 0x00, 0, 0, 0, 0, 1, kClass},
       {"$00A0 = $80", 0x80, 0x00, 0, 0, 0, 0, 1, kClass},
@@ -352,11 +359,15 @@ TEST_F(Prog4Reaction, CheckStage) {
       {"$03AD >= $03AE, side 1", 0x00, 0x0C, 0, 0, 6, 5, 1, kMode},
       {"$03AD < $03AE, side 1", 0x00, 0x0C, 0, 0, 4, 5, 1, kModeE10A},
       {"$03AD < $03AE, side 2", 0x00, 0x0C, 0, 0, 4, 5, 2, kMode},
+      // Type 2 with flag bits 0-2 below 2: every other bit beside them.
+      {"type 2, flags $59", 0x00, 0x0C, 0, 0, 4, 5, 1, kModeE10A, 0x02, 0x59, 1},
   };
   for (const Case& c : cases) {
     reset();
     gates_open(3);
-    dp(0x1C + 3) = 0x33;
+    dp(0x1C + 3) = c.type;
+    dp(0x29 + 3) = c.flags;
+    dp(0x5C) = c.d5c;
     ram(0x00A0) = c.a0;
     ram(0x0237) = 0x00;
     ram(0x0238 + 3) = c.sum_to;  // $0237 + $0C is below it unless it is $0C
@@ -472,12 +483,14 @@ TEST_F(Prog4Reaction, SlotMark) {
     bool request;
   } cases[] = {{0x04, 0, 0x18, 2, true}, {0x0D, 0, 0x49, 2, true}, {0x05, 0, 0x30, 6, true},
                {0x06, 0, 0x30, 1, true}, {0x02, 0, 0x30, 2, true}, {0x02, 3, 0x30, 2, false}};
+  // The flag byte and its complement: bits 0-4 kept, bit 5 set.
+  for (auto [flags, flags_after] : {std::pair<uint8_t, uint8_t>{0xC7, 0x27}, {0x38, 0x38}})
   for (const Case& c : cases) {
     reset();
     g_cpu.X = 3;
     dp(0x1C + 3) = c.type;
     ram(0x0238 + 3) = 0x30;
-    dp(0x29 + 3) = 0xC7;
+    dp(0x29 + 3) = flags;
     ram(0x021A + 3) = c.pos;  // the side record's difference: its low byte is what $DFC3 leaves in A
     ram(0x0110 + 3) = 0;      // no kind recorded yet
     dp(0x79 + 3) = dp(0x42) = dp(0x43) = 0;  // the difference is the low byte
@@ -487,7 +500,7 @@ TEST_F(Prog4Reaction, SlotMark) {
     const std::string what = "type " + std::to_string(c.type);
     ram_is(want, what);
     EXPECT_EQ(ram(0x0238 + 3), c.entry_after) << what;
-    EXPECT_EQ(dp(0x29 + 3), 0x27) << what;
+    EXPECT_EQ(dp(0x29 + 3), flags_after) << what;
     EXPECT_EQ(ram(0x0110 + 3), c.kind) << what;
     EXPECT_EQ(ram(0x1600), c.request ? 3 : v1600) << what;
     EXPECT_EQ(calls(), (Calls{{kTagE6E7, 3}})) << what;

@@ -313,6 +313,7 @@ TEST_F(Prog4Scan, ScanFilters) {
       {"type 6, flags 1", 0x01, 1, 0x06, 0, true, {{kTagFD4F, 5}, {kTagE6E7, 5}}},
       {"type 6, flags 2", 0x02, 1, 0x06, 0, true, {}},
       {"$03D9 set", 0x00, 1, 0x02, 1, true, {}},
+      {"every flag bit but 5", 0xDF, 1, 0x02, 0, true, {{kTagFD4F, 5}}},
   };
   for (const Case& c : cases) {
     reset();
@@ -398,6 +399,8 @@ TEST_F(Prog4Scan, HitHandling) {
        {{kTagFD4F, 3}}},
       {"type 2, linked slot of another type", 0x85, 0x02, 0x07, 5, 0, 0, 5, 0x77, 0x02, 0x07, 0x00, 0x77, false,
        {{kTagFD4F, 3}}},
+      {"type 2, linked slot 5 of type $2D by the low nibble of $F5", 0xF5, 0x02, 0x2D, 5, 0, 0, 4, 0x77, 0x02, 0x07, 0x00,
+       0x77, false, {{kTagFD4F, 3}}},
       {"type $2D, count 2 to 1", 0x01, 0x2D, 0x07, 2, 0, 0, 1, 0x01, 0x2D, 0x07, 0x00, 0x77, false, {{kTagFD4F, 3}}},
       {"type $2D, count 0 wraps", 0x01, 0x2D, 0x07, 0, 0, 0, 0xFF, 0x77, 0x2D, 0x07, 0x00, 0x77, false,
        {{kTagFD4F, 3}}},
@@ -453,6 +456,26 @@ TEST_F(Prog4Scan, HitHandling) {
       EXPECT_EQ(ram(0x0F4C), 0xFF) << c.name;
       EXPECT_EQ(ram(0x014B), 8) << c.name;
     }
+  }
+  // Linked slots 2 and 8 (bits 1 and 3 of the low nibble) of type $2D,
+  // slot 0 of another type: the count steps only through the named slot.
+  for (const uint8_t linked : {2, 8}) {
+    reset();
+    slot(3);
+    dp(0x01) = 3;
+    dp(0x10 + 3) = (uint8_t)(0x80 | linked);
+    dp(0x1C + 3) = 0x02;
+    dp(0x29 + 3) = 0x07;
+    dp(0x1C + 0) = 0x07;
+    dp(0x1C + linked) = 0x2D;
+    ram(0x0283) = 5;
+    const std::string what = "linked slot " + std::to_string(linked);
+    const Ram want = built(hit);
+    returned(call(bank_0D_DBEC_M1X1), what);
+    ram_is(want, what);
+    EXPECT_EQ(ram(0x0283), 4) << what;
+    EXPECT_EQ(ram(0x0F4C), 0x18) << what;
+    EXPECT_EQ(dp(0x1C + 3), 0x02) << what;
   }
 }
 

@@ -407,6 +407,17 @@ TEST_F(Bank0dStateStep, States) {
       {"dp $04 = $0D, kind 3, state 3: successor", 0x0D, 0x03, 0x03, 0, 1, false, 0xA4, 0, 0},
       {"dp $04 = 0, kind 3, state 0: the reaction", 0x00, 0x03, 0x00, 0, 1, false, 0x00, 0, 1},
       {"dp $04 = 0: bit 7 sets bit 6", 0x00, 0x02, 0x85, 0, 1, false, 0xC5, 0, 0},
+      // The masks of the state byte and dp $09 over bits that are theirs
+      // alone or every other bit.
+      {"state 8: nothing", 0x08, 0x02, 0x08, 0, 1, false, 0x08, 0, 0},
+      {"state $10: nothing", 0x08, 0x02, 0x10, 0, 1, false, 0x10, 0, 0},
+      {"state $20: nothing", 0x08, 0x02, 0x20, 0, 1, false, 0x20, 0, 0},
+      {"bit 6 with bits 0-5", 0x0A, 0x02, 0x7F, 0, 1, false, 0x00, 1, 0},
+      {"every bit: bit 6 cleared", 0x0A, 0x02, 0xFF, 0, 1, false, 0xBF, 1, 0},
+      {"dp $04 = 0: bit 7 alone sets bit 6", 0x00, 0x02, 0x80, 0, 1, false, 0xC0, 0, 0},
+      {"state 1, kind $12, dp $09 = 2", 0x08, 0x12, 0x01, 0x02, 2, false, 0x00, 1, 1},
+      {"state 1, kind $12, dp $09 = 4", 0x08, 0x12, 0x01, 0x04, 2, false, 0x00, 1, 1},
+      {"state 1, kind $12, dp $09 = $F8", 0x08, 0x12, 0x01, 0xF8, 2, false, 0x00, 1, 0},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -528,6 +539,7 @@ TEST_F(Bank0dSlotStep, Paths) {
       {"kind 5, value $33", 0x05, 0xDF, 0x40, 0x00, 0, 0x33, 1, 0, {}, 0x88, 0x00},
       {"kind 5, value $33, $0792 set", 0x05, 0x06, 0x40, 0x00, 1, 0x33, 1, 0, {}, 0x07, 0x00},
       {"kind 5, value 0", 0x05, 0x06, 0x40, 0x00, 0, 0x00, 1, 0, {}, 0x07, 0x00},
+      {"kind 5, value 0, state $D8", 0x05, 0xD8, 0x40, 0x00, 0, 0x00, 1, 0, {}, 0xD9, 0x00},
   };
   for (const Case& c : cases) {
     reset();

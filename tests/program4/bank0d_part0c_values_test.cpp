@@ -214,6 +214,7 @@ TEST_F(Bank0dObjectZeroSetters, Outcome1716) {
       {"no table work", 0x04, 0x17, 0x16, 0x00, 0x00, true, false},
       {"index 0 from $10", 0x04, 0x17, 0x16, 0x10, 0x07, true, true},
       {"index 3, $075F at 8", 0x04, 0x17, 0x16, 0x03, 0x08, true, true},
+      {"index $0C from $FC", 0x04, 0x17, 0x16, 0xFC, 0x07, true, true},
   };
   for (const Case& c : cases) {
     reset();

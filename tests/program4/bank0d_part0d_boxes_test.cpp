@@ -357,7 +357,8 @@ TEST_F(Bank0dSlotLeaves, WindowTest) {
 }
 
 TEST_F(Bank0dSlotLeaves, ByteLeavesAfterTheirCallees) {
-  for (auto [v, after] : {std::pair<uint8_t, uint8_t>{0xA7, 0xA8}, {0x0F, 0x08}}) {
+  // $A7 and its complement $58: every bit the mask keeps or drops both ways.
+  for (auto [v, after] : {std::pair<uint8_t, uint8_t>{0xA7, 0xA8}, {0x0F, 0x08}, {0x58, 0x58}}) {
     reset();
     g_cpu.X = 2;
     ram(0x0238 + 2) = v;
@@ -630,6 +631,9 @@ TEST_F(Bank0dSlotReaction, Paths) {
       {"kind 5, bit 5", 3, 5, 0x20, false, 0x00, 0, 0, 0, {}, 0xF8, 2, 0x21, 0, 0x00FF80, 0x3D},  // $F8: -1/2
       {"kind 7: the reversal", 3, 7, 0x00, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x00, 0, 0x010000, 0},
       {"slot 9, bit 7: no marker", 9, 7, 0x80, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x80, 0, 0x010000, 0},
+      // Every bit of dp $09 but bit 6: the start speed $04.
+      {"kind 5 below object 0, dp $09 $BF", 3, 5, 0x80, true, 0xBF, 0, 0, 0, {{kTagE0AC, 3}}, 0x04, 1, 0x81, 1,
+       0x000060, 0},  // $04 + 2: 6/16
   };
   for (const Case& c : cases) {
     reset();

@@ -184,6 +184,7 @@ TEST_F(Bank0dChain, SelectorAndTheBank0FCalls) {
       {"$079B $0F: $96", 0x90, 0, 0x00, 0x0F, 0x18, {{kTagF96C, 0x96}}},
       {"$079B $10: $90", 0x90, 0, 0x00, 0x10, 0x18, {{kTagF96C, 0x90}}},
       {"dp $ED bit 5: $90", 0x90, 0, 0x20, 0x0F, 0x18, {{kTagF96C, 0x90}}},
+      {"dp $ED all but bit 5: $96", 0x90, 0, 0xDF, 0x0F, 0x18, {{kTagF96C, 0x96}}},
       // A mode below 4, not drawn by $0F:F96C: the three rows of $F2E7 (X
       // two on each) and $FA4D.
       {"carry clear", 0x90, 0, 0x20, 0x10, 0x03, {{kTagF96C, 0x90}, {kTagFA4D, 0x96}}},
@@ -296,6 +297,7 @@ TEST_F(Bank0dChain, AttributeRules) {
     const char* what;
     uint8_t mode, dec, v36a, vf49, vf30, df0, v79b;
     uint8_t attr[6];  // written from entry 0's attribute a = $0F below; 0: kept
+    bool inverted = false;  // the entries' attributes the complement of those below: a = $F0
   } cases[] = {
       // a & $BE on 0, 2, 4; | $40 (| $80 with dp $EC 5) on 1, 3, 5.
       {"mode $0C, dp $EC 5", 0x0C, 5, 0, 0, 0, 0, 0, {0x0E, 0xCE, 0x0E, 0xCE, 0x0E, 0xCE}},
@@ -310,6 +312,11 @@ TEST_F(Bank0dChain, AttributeRules) {
       // Mode $18: $AA or $AC by $0F30 bit 0.
       {"mode $18, $0F30 odd", 0x18, 0, 0, 0, 1, 0, 0, {0x2A, 0x6A, 0xAA, 0xEA, 0xAA, 0xEA}},
       {"mode $18, $0F30 even", 0x18, 0, 0, 0, 2, 0, 0, {0x2C, 0x6C, 0xAC, 0xEC, 0xAC, 0xEC}},
+      // The same rules over the complement: $F0 & $BE is $B0, with bit 6
+      // $F0, and bit 7 already set for dp $EC 4 and 5.
+      {"mode $0C, dp $EC 5, a = $F0", 0x0C, 5, 0, 0, 0, 0, 0, {0xB0, 0xF0, 0xB0, 0xF0, 0xB0, 0xF0}, true},
+      {"mode 7, dp $EC 4, a = $F0", 0x07, 4, 0, 0, 0, 0, 0, {0xB0, 0xF0, 0xB0, 0xF0, 0xB0, 0xF0}, true},
+      {"other mode, dp $EC 2, a = $F0", 0x09, 2, 0, 0, 0, 0, 0, {0xB0, 0xF0, 0xB0, 0xF0, 0xB0, 0xF0}, true},
   };
   for (const Case& c : cases) {
     setup(c.mode);
@@ -319,7 +326,7 @@ TEST_F(Bank0dChain, AttributeRules) {
     ram(0x0F30) = c.vf30;
     dp(0xF0) = c.df0;
     ram(0x079B) = c.v79b;
-    for (int k = 0; k < 6; k++) entry(k, 3) = (uint8_t)(0x0F + k * 0x10);
+    for (int k = 0; k < 6; k++) entry(k, 3) = (uint8_t)((0x0F + k * 0x10) ^ (c.inverted ? 0xFF : 0x00));
     const std::vector<uint8_t> b = entries();
     const Ram want = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), c.what);
@@ -329,12 +336,13 @@ TEST_F(Bank0dChain, AttributeRules) {
   }
   // Mode $11 with dp $F0 0: entry 4 loses bit 6, entry 5 gains it; with
   // $079B below $10 entries 2 and 3 follow entry 5's. With dp $F0 set:
-  // entries 0 and 1 instead.
+  // entries 0 and 1 instead. The attributes and then their complements.
+  for (const uint8_t flip : {0x00, 0xFF})
   for (auto [df0, v79b] : {std::pair{0, 0x0F}, {0, 0x10}, {1, 0x0F}}) {
     setup(0x11);
     dp(0xF0) = (uint8_t)df0;
     ram(0x079B) = (uint8_t)v79b;
-    for (int k = 0; k < 6; k++) entry(k, 3) = 0x80 | (uint8_t)(k * 0x11 & 0x3F);
+    for (int k = 0; k < 6; k++) entry(k, 3) = (0x80 | (uint8_t)(k * 0x11 & 0x3F)) ^ flip;
     const std::vector<uint8_t> b = entries();
     const Ram model = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), "mode $11");
@@ -375,8 +383,11 @@ TEST_F(Bank0dChain, HidingPositionBitsAndRelease) {
       // Bit 7 clear: the return comes before the release tests.
       {"bit 7 clear", 0x00, 0x00, 0x07, 0x02, {}, false, false},
   };
+  // The entries as set up, then their complements.
+  for (const uint8_t flip : {0x00, 0xFF})
   for (const Case& c : cases) {
     setup(0x0D);
+    for (int k = 0; k < 24; k++) ram(0x0900 + kOffset + k) ^= flip;
     dp(0x29 + kSlot) = c.d29;
     ram(0x03D1) = c.v3d1;
     dp(0x1C + kSlot) = c.kind;

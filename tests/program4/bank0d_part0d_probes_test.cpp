@@ -235,6 +235,7 @@ TEST_F(Bank0dSlotBlockCheck, Paths) {
       {"arming", 0x1F, 0x33, 0x00, 0x00, kArmed},
       {"dp $AB negative", 0x1F, 0x33, 0x80, 0x00, kRequest},
       {"already armed", 0x1F, 0x33, 0x10, 0x01, kRequest},
+      {"arming at $FF: the high bits kept", 0xFF, 0x33, 0x00, 0x00, kArmed},
   };
   for (const Case& c : cases) {
     reset();

@@ -91,12 +91,14 @@ TEST_F(ChainTail, EntryF26B) {
       EXPECT_EQ(s.cpu.flag_n, 1);
     }
   }
+  // The two attribute bytes as a byte and its complement, both ways round.
+  for (auto [v903, v907] : {std::pair<uint8_t, uint8_t>{0xFF, 0x00}, {0x00, 0xFF}})
   for (uint8_t d29 : {0x20, 0xDF}) {
     setup();
     g_cpu.A = 0x04;
     dp(0x29 + kSlot) = d29;
-    ram(0x0903 + kOffset) = 0xFF;
-    ram(0x0907 + kOffset) = 0x00;
+    ram(0x0903 + kOffset) = v903;
+    ram(0x0907 + kOffset) = v907;
     const Ram want = built(top_row);
     const Stop s = stop_at(fn_0D_F26B_M1X1, 0x0DF29F);
     ram_is(s.ram, want, "$F26B " + std::to_string(d29));
@@ -104,8 +106,8 @@ TEST_F(ChainTail, EntryF26B) {
       const uint8_t want = d29 == 0x20 ? 0xF0 : (uint8_t)(0x31 + 4 * k);
       EXPECT_EQ(s.ram[0x0901 + kOffset + 4 * k], want) << (int)d29 << " entry " << k;
     }
-    EXPECT_EQ(s.ram[0x0903 + kOffset], d29 == 0x20 ? 0xFF : 0xF8);
-    EXPECT_EQ(s.ram[0x0907 + kOffset], d29 == 0x20 ? 0x00 : 0x08);
+    EXPECT_EQ(s.ram[0x0903 + kOffset], d29 == 0x20 ? v903 : (v903 ? 0xF8 : 0x08));
+    EXPECT_EQ(s.ram[0x0907 + kOffset], d29 == 0x20 ? v907 : (v907 ? 0xF8 : 0x08));
   }
   // The page crossings of $0903,Y and $0907,Y; the stores go on past $09FF.
   for (auto [y, cycles] : {std::pair{0xFD, 31}, {0xF9, 30}, {0xF8, 29}}) {

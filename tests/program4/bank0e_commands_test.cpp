@@ -55,38 +55,43 @@ TEST_F(CommandByte, AddressWordFromTheLowSevenBits) {
       {"the sum carries into the bank", 0x7EFFF8, 0x0006, 0x7F0000, 0x7F, 0x0E896D},
       {"$00: the table's first pair", kStream, 0x0100, kStream + 0x102, 0x00, 0x0E88EE},
   };
-  for (const Case& c : cases) {
-    reset();
-    g_cpu.flag_x = 0;
-    g_cpu.X = 0x1234;
-    g_cpu.Y = c.y;
-    g_cpu.DB = 0x3C;
-    ram(0xFA) = (uint8_t)c.stream;
-    ram(0xFB) = (uint8_t)(c.stream >> 8);
-    ram(0xFC) = (uint8_t)(c.stream >> 16);
-    ram(0xF3) = ram(0xF4) = ram(0xF5) = 0x55;
-    ram(0x9E) = 0x03;
-    ram(0xF7) = 0x81;
-    wram(c.at) = c.command;
-    Ram want = ram_now();
-    want[0xF3] = want[0xFA];
-    want[0xF4] = want[0xFB];
-    want[0xF5] = want[0xFC];
-    want[0x00] = rom(c.word_at);
-    want[0x01] = rom(c.word_at + 1);
-    want[kSeenDb] = 0x0E;  // the recorder in place of $88EB
-    returned(jsl(fn_0E_88C0_M1X0), c.what);
-    ram_is(want, c.what);
-    EXPECT_EQ(ram(0x00), rom(c.word_at)) << c.what;
-    EXPECT_EQ(ram(0x01), rom(c.word_at + 1)) << c.what;
-    EXPECT_EQ(ram(0xF3) | ram(0xF4) << 8 | ram(0xF5) << 16, c.stream) << c.what;
-    EXPECT_EQ(ram(kSeenDb), 0x0E) << c.what << ": DB at $88EB";
-    EXPECT_EQ(g_cpu.DB, 0x3C) << c.what << ": the caller's DB was pushed";
-    EXPECT_EQ(g_cpu.X, 0x0003) << c.what;
-    EXPECT_EQ(g_cpu.Y, 0x0081) << c.what;
-    EXPECT_EQ((uint8_t)g_cpu.A, rom(c.word_at + 1)) << c.what;
-    EXPECT_EQ(g_cpu.flag_m, 1) << c.what;
-    EXPECT_EQ(g_cpu.flag_x, 1) << c.what;
+  // A's hidden high byte, which the 16-bit mask drops, clear and set.
+  for (const uint16_t b : {0x0000, 0xFF00}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (b ? ", A's high byte $FF" : "");
+      reset();
+      g_cpu.A = b;
+      g_cpu.flag_x = 0;
+      g_cpu.X = 0x1234;
+      g_cpu.Y = c.y;
+      g_cpu.DB = 0x3C;
+      ram(0xFA) = (uint8_t)c.stream;
+      ram(0xFB) = (uint8_t)(c.stream >> 8);
+      ram(0xFC) = (uint8_t)(c.stream >> 16);
+      ram(0xF3) = ram(0xF4) = ram(0xF5) = 0x55;
+      ram(0x9E) = 0x03;
+      ram(0xF7) = 0x81;
+      wram(c.at) = c.command;
+      Ram want = ram_now();
+      want[0xF3] = want[0xFA];
+      want[0xF4] = want[0xFB];
+      want[0xF5] = want[0xFC];
+      want[0x00] = rom(c.word_at);
+      want[0x01] = rom(c.word_at + 1);
+      want[kSeenDb] = 0x0E;  // the recorder in place of $88EB
+      returned(jsl(fn_0E_88C0_M1X0), what);
+      ram_is(want, what);
+      EXPECT_EQ(ram(0x00), rom(c.word_at)) << what;
+      EXPECT_EQ(ram(0x01), rom(c.word_at + 1)) << what;
+      EXPECT_EQ(ram(0xF3) | ram(0xF4) << 8 | ram(0xF5) << 16, c.stream) << what;
+      EXPECT_EQ(ram(kSeenDb), 0x0E) << what << ": DB at $88EB";
+      EXPECT_EQ(g_cpu.DB, 0x3C) << what << ": the caller's DB was pushed";
+      EXPECT_EQ(g_cpu.X, 0x0003) << what;
+      EXPECT_EQ(g_cpu.Y, 0x0081) << what;
+      EXPECT_EQ((uint8_t)g_cpu.A, rom(c.word_at + 1)) << what;
+      EXPECT_EQ(g_cpu.flag_m, 1) << what;
+      EXPECT_EQ(g_cpu.flag_x, 1) << what;
+    }
   }
 }
 

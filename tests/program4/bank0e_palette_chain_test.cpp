@@ -32,8 +32,10 @@ class PaletteChain : public Bank0e {
   // leaves no trace of.
   void SetUp() override {
     boot_with([](Bank0dImage& img) {
-      for (int s : {0x17, 0x20, 0x26, 0x37, 0x3E})
+      for (int s : {0x17, 0x20, 0x26, 0x37, 0x3E, 0xC8})
         for (int k = 0; k < 16; k++) img.put(0x0E93B8 + 16 * s + k, {palette_of(s, k)});
+      // Set $C8's byte 15, read only as the high byte of slot 14's word.
+      img.put(0x0E93B8 + 16 * 0xC8 + 15, {0xFF});
       for (int p = 0; p < 40; p++) {
         img.put(0x0EACA3 + 2 * p, {(uint8_t)(p * 0x20), (uint8_t)(p * 0x20 >> 8)});
         for (int w = 0; w < 16; w++)
@@ -135,6 +137,7 @@ TEST_F(PaletteChain, SelectorSwitchAndPalettes) {
     const char* what;
     uint8_t db, e65, v75f;
     uint8_t db_after, e65_after, f26_after;
+    int dc = -1;  // dp $DC, the selector's high byte, as the reset left it
   } cases[] = {
       {"$0E65 set: restored", 0x20, 0x17, 0x04, 0x17, 0x00, 0xAA},
       {"$17, $075F 4: set $37", 0x17, 0x00, 0x04, 0x37, 0x17, 0x03},
@@ -142,9 +145,11 @@ TEST_F(PaletteChain, SelectorSwitchAndPalettes) {
       {"$17, $075F 9: set $37", 0x17, 0x00, 0x09, 0x37, 0x17, 0x03},
       {"$17, $075F 5: set $3E", 0x17, 0x00, 0x05, 0x3E, 0x17, 0xAA},
       {"$20 kept", 0x20, 0x00, 0x04, 0x20, 0x00, 0xAA},
+      {"$C8 kept, dp $DC $FF", 0xC8, 0x00, 0x04, 0xC8, 0x00, 0xAA, 0xFF},
   };
   for (const Case& c : cases) {
     setup(c.db, c.e65, c.v75f, 0x0000);
+    if (c.dc >= 0) ram(0xDC) = (uint8_t)c.dc;
     ram(0x11E0) = ram(0x11E1) = 0x5A;
     const Ram want = built([this] { chain(0); });
     returned(jsr0e(fn_0E_91C1_M1X1), c.what);
@@ -154,12 +159,18 @@ TEST_F(PaletteChain, SelectorSwitchAndPalettes) {
     EXPECT_EQ(ram(0x0F26), c.f26_after) << c.what;
     palettes_of(c.db_after, false, c.what);
   }
-  // Slot 7 takes the fixed palette only with both $02F8 and $0753 set.
-  for (auto [f8, v753, fixed] : {std::tuple{0x0100, 0x02, true}, {0x0100, 0x00, false}, {0x0000, 0x02, false}}) {
+  // Slot 7 takes the fixed palette only with both $02F8 and $0753 set: any
+  // bit of the byte $0753, none of $0754.
+  for (auto [f8, v753, v754, fixed] :
+       {std::tuple{0x0100, 0x02, 0x00, true}, {0x0100, 0x00, 0x00, false}, {0x0000, 0x02, 0x00, false},
+        {0x0100, 0x01, 0x00, true}, {0x0100, 0x04, 0x00, true}, {0x0100, 0x08, 0x00, true}, {0x0100, 0x10, 0x00, true},
+        {0x0100, 0x20, 0x00, true}, {0x0100, 0x40, 0x00, true}, {0x0100, 0x80, 0x00, true},
+        {0x0100, 0x00, 0xFF, false}}) {
     setup(0x20, 0x00, 0x04, 0x0000);
     ram(0x11E0) = ram(0x11E1) = 0x5A;
     set16(0x02F8, (uint16_t)f8);
     ram(0x0753) = (uint8_t)v753;
+    ram(0x0754) = (uint8_t)v754;
     const Ram want = built([this] { chain(0); });
     returned(jsr0e(fn_0E_91C1_M1X1), "slot 7");
     ram_is(want, "slot 7");
@@ -173,6 +184,7 @@ TEST_F(PaletteChain, MapOffsetAndTheClosingRequests) {
     uint8_t v75f;
     uint16_t pos;
     uint16_t eee, ed9;
+    int x760 = -1;  // $0760, read as $075F's high byte, as the reset left it
   } cases[] = {
       // $0ED9 = $E0 x (pos >> 10 + 2 x $075F below 6) + the column.
       {"$075F 6: no screens", 0x06, 0x0000, 0x0000, 0x0000},
@@ -180,9 +192,17 @@ TEST_F(PaletteChain, MapOffsetAndTheClosingRequests) {
       {"$075F 1, screen 2, column 1", 0x01, 0x0850, 0x0214, 0x0381},
       {"exactly $0A80: back to 0", 0x00, 0x3000, 0x0C00, 0x0000},
       {"eleven screens, column $F", 0x00, 0x2FF0, 0x0BFC, 0x09AF},
+      // Each high bit of $075F makes the count past six; none of $0760.
+      {"$075F $15", 0x15, 0x0000, 0x0000, 0x0000}, {"$075F $25", 0x25, 0x0000, 0x0000, 0x0000},
+      {"$075F $45", 0x45, 0x0000, 0x0000, 0x0000}, {"$075F $85", 0x85, 0x0000, 0x0000, 0x0000},
+      {"$075F 5, $0760 $FF: ten screens", 0x05, 0x0000, 0x0000, 0x08C0, 0xFF},
+      // Seventeen and 33 screens are past the map: back to 0.
+      {"seventeen screens", 0x06, 0x4400, 0x1100, 0x0000}, {"33 screens", 0x06, 0x8400, 0x2100, 0x0000},
+      {"$075F 5, position $000C", 0x05, 0x000C, 0x0003, 0x08C0},
   };
   for (const Case& c : cases) {
     setup(0x20, 0x00, c.v75f, c.pos);
+    if (c.x760 >= 0) ram(0x0760) = (uint8_t)c.x760;
     ram(0x0EDC) = 0x00;
     const Ram want = built([this] { chain(0); });
     returned(jsr0e(fn_0E_91C1_M1X1), c.what);

@@ -49,12 +49,23 @@ TEST_F(UpdateRecords, TemplateRecords) {
     uint8_t sel;
     uint16_t pos, fill;
     uint16_t want_pos, w0, w1, w2;  // the description's figures
+    int b = -1;  // A's high byte on entry, as the reset left it
   } cases[] = {
       {0x02, 0x001E, 0x0000, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0x03, 0x001F, 0x0010, 0x001F, 0x02C0, 0x02C1, 0x02C2},
       {0x02, 0x0C3F, 0x0024, 0x081F, 0x0AC0, 0x0AC1, 0x0AC2}, {0x03, 0x0020, 0x0100, 0x0400, 0x06C1, 0x06C2, 0x06C3},
+      // Bit 0 of $0EE6 alone picks the template, A's high byte never.
+      {0xFE, 0x001E, 0x0000, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0xFF, 0x001F, 0x0010, 0x001F, 0x02C0, 0x02C1, 0x02C2},
+      {0x02, 0x001E, 0x0000, 0x001E, 0x02DF, 0x06C0, 0x06C1, 0xFF},
+      // Positions with every bit the masks drop set, the tested bit 5 clear
+      // or set; then sums with the high nibble, bits 3-4 before the next
+      // word and bits 8, 10 and 11 crossing into bit 5.
+      {0x02, 0xFFDF, 0x0000, 0xFFDF, 0x0280, 0x0281, 0x0282}, {0x02, 0xFFFF, 0x0000, 0x0BDF, 0x0E80, 0x0E81, 0x0E82},
+      {0x02, 0xEE00, 0x0000, 0xEE00, 0x00C1, 0x00C2, 0x00C3}, {0x02, 0xFD57, 0x0000, 0xFD57, 0x0018, 0x0019, 0x001A},
+      {0x02, 0x0A5E, 0x0000, 0x0A5E, 0x0D1F, 0x0900, 0x0901},
   };
   for (const Case& c : cases) {
     reset();
+    if (c.b >= 0) g_cpu.A = (uint16_t)(c.b << 8);
     ram(0x0EE6) = c.sel;
     set16(0x0EF4, c.pos);
     set16(0x1700, c.fill);
@@ -90,6 +101,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     uint8_t ece, ecf;
     uint16_t ecc, d43;
     int first;  // the record's first two bytes as a word, -1 none
+    int ed0 = -1;  // $0ED0, the second guard's high byte, as the reset left it
   } cases[] = {
       {"$10A4, guard set: nothing", 0x10A4, 1, 0, 0, 0, -1},
       {"$0024 with $0ECF 5", 0x0024, 0, 5, 0x0000, 0, 0x075F},
@@ -99,6 +111,19 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
       {"$0A08, $0ECC $10", 0x0A08, 1, 5, 0x0010, 0, 0x0350},
       {"$0A08, dp $43 set", 0x0A08, 0, 2, 0x0000, 0x0100, 0x0340},
       {"$0000: nothing", 0x0000, 1, 5, 0x0010, 0, -1},
+      // The guards a byte each: any one bit of them, none of the byte after.
+      {"$0024, guard bit 1", 0x0024, 0x02, 0, 0, 0, -1}, {"$0024, guard bit 2", 0x0024, 0x04, 0, 0, 0, -1},
+      {"$0024, guard bit 3", 0x0024, 0x08, 0, 0, 0, -1}, {"$0024, guard bit 4", 0x0024, 0x10, 0, 0, 0, -1},
+      {"$0024, guard bit 5", 0x0024, 0x20, 0, 0, 0, -1}, {"$0024, guard bit 6", 0x0024, 0x40, 0, 0, 0, -1},
+      {"$0024, guard bit 7", 0x0024, 0x80, 0, 0, 0, -1},
+      {"$0024 with $0ECF $FA", 0x0024, 0, 0xFA, 0x0000, 0, 0x075F},
+      {"$0A08, second guard bit 0", 0x0A08, 1, 0x01, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 2", 0x0A08, 1, 0x04, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 3", 0x0A08, 1, 0x08, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 4", 0x0A08, 1, 0x10, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 5", 0x0A08, 1, 0x20, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 7", 0x0A08, 1, 0x80, 0x0010, 0, 0x0350},
+      {"$0A08, $0ED0 $FF: nothing", 0x0A08, 0, 0, 0x0010, 0, -1, 0xFF},
   };
   for (const Case& c : cases) {
     reset();
@@ -107,6 +132,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     set16(0x19F8 + 0x12, c.word);
     ram(0x0ECE) = c.ece;
     ram(0x0ECF) = c.ecf;
+    if (c.ed0 >= 0) ram(0x0ED0) = (uint8_t)c.ed0;
     set16(0x0ECC, c.ecc);
     set16(0x43, c.d43);
     set16(0x1700, 0x0010);
@@ -130,6 +156,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     g_cpu.flag_m = g_cpu.flag_x = 0;
     ram(0x0ECE) = c.ece;
     ram(0x0ECF) = c.ecf;
+    if (c.ed0 >= 0) ram(0x0ED0) = (uint8_t)c.ed0;
     set16(0x0ECC, c.ecc);
     set16(0x43, c.d43);
     set16(0x1700, 0x0010);

@@ -282,7 +282,9 @@ TEST_F(SelectorLookUp, IndexesKindsAndTheOutOfRangeReset) {
 TEST_F(SelectorLookUp, NumberMapping) {
   struct Case {
     uint8_t i1, sel, want;
-  } cases[] = {{9, 0x3F, 0x09}, {9, 0x3E, 0x1B}, {9, 0x25, 0x22}, {9, 0x5F, 0x1F}, {8, 0x3F, 0x1F}};
+  } cases[] = {{9, 0x3F, 0x09}, {9, 0x3E, 0x1B}, {9, 0x25, 0x22}, {9, 0x5F, 0x1F}, {8, 0x3F, 0x1F},
+               // Bits 5 and 6 both set are no kind 1; bit 7 beside bit 5 is.
+               {9, 0x7F, 0x1F}, {9, 0xA5, 0x22}};
   for (const Case& c : cases) {
     reset();
     g_cpu.DB = 0x0E;
@@ -387,6 +389,7 @@ TEST_F(FixedColour, ColourChoiceAndPalette) {
     uint8_t v0743, v0744, ba, v075a, v0254, v0753, v0756;
     int colour_at;  // -1 for $522A
     int palette;    // offset of the palette copied, -1 for none
+    int v0745 = -1, v075b = -1;  // the high bytes of the words read, as the reset left them
   } cases[] = {
       {"fixed", 1, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
       {"bit 2", 1, 4, 0, 0x00, 0, 0, 0, 0x9830, 0x00},
@@ -395,6 +398,21 @@ TEST_F(FixedColour, ColourChoiceAndPalette) {
       {"second pair", 1, 3, 0, 0x00, 0, 1, 2, -1, 0x60},
       {"$0756 = 3", 1, 3, 0, 0x00, 0, 0, 3, -1, 0x00},
       {"held back", 1, 3, 0, 0x00, 1, 0, 0, -1, -1},
+      // Each mask over the bits it keeps and drops: any one bit of $0743
+      // allows the fixed colour; every bit of $0744 but 2, of $075A but 7,
+      // and the high bytes $0745 and $075B leave it; a colour number with
+      // its high bits, and its complement.
+      {"$0743 bit 1", 0x02, 3, 0, 0x00, 0, 0, 0, -1, 0x00}, {"$0743 bit 2", 0x04, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 bit 3", 0x08, 3, 0, 0x00, 0, 0, 0, -1, 0x00}, {"$0743 bit 4", 0x10, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 bit 5", 0x20, 3, 0, 0x00, 0, 0, 0, -1, 0x00}, {"$0743 bit 6", 0x40, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 bit 7", 0x80, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 zero, $0744 $FA: the table", 0, 0xFA, 0, 0x00, 0, 0, 0, 0x9828 + 2 * 0xFA, 0x00},
+      {"fixed, colour $FB", 1, 0xFB, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"fixed, $0745 $FF", 1, 3, 0, 0x00, 0, 0, 0, -1, 0x00, 0xFF},
+      {"fixed, $075A $7F", 1, 3, 0, 0x7F, 0, 0, 0, -1, 0x00},
+      {"fixed, $075B $FF", 1, 3, 0, 0x00, 0, 0, 0, -1, 0x00, -1, 0xFF},
+      {"$0743 zero, colour $F8", 0, 0xF8, 0, 0x00, 0, 0, 0, 0x9828 + 2 * 0xF8, 0x00},
+      {"$0743 zero, colour 7", 0, 0x07, 0, 0x00, 0, 0, 0, 0x9828 + 2 * 0x07, 0x00},
   };
   for (const Case& c : cases) {
     reset();
@@ -405,6 +423,8 @@ TEST_F(FixedColour, ColourChoiceAndPalette) {
     ram(0x0254) = c.v0254;
     ram(0x0753) = c.v0753;
     ram(0x0756) = c.v0756;
+    if (c.v0745 >= 0) ram(0x0745) = (uint8_t)c.v0745;
+    if (c.v075b >= 0) ram(0x075B) = (uint8_t)c.v075b;
     ram(0x1200) = 0xFF;
     ram(0x0EE3) = 0x77;
     for (int k = 0x11E0; k < 0x1200; k++) ram(k) = 0x5A;
@@ -613,6 +633,25 @@ TEST_F(SelectorLookUp, KindTwoAndTheInnerEntry) {
   EXPECT_EQ(dp(0xDB), j1);
   EXPECT_EQ(g_cpu.DB, 0x3C);
   EXPECT_EQ(g_cpu.Y, 1);
+}
+
+// The selector's kind from bits 5-6 and its number from bits 0-4 alone:
+// every other bit set beside them, and the complement.
+TEST_F(SelectorLookUp, KindAndNumberBitsAlone) {
+  struct Case {
+    uint8_t sel, kind, number;
+  } cases[] = {{0xBE, 1, 0x1B}, {0x41, 2, 0x01}, {0x7E, 3, 0x1E}};
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0750) = c.sel;
+    ram(0x075F) = 0x09;  // kind 1's numbers mapped
+    const Ram want = built([this] { pointers(false); });
+    returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    ram_is(want, "$C3BD");
+    EXPECT_EQ(dp(0x5C), c.kind) << std::hex << (int)c.sel;
+    EXPECT_EQ(dp(0xBA), c.kind) << std::hex << (int)c.sel;
+    EXPECT_EQ(ram(0x074F), c.number) << std::hex << (int)c.sel;
+  }
 }
 
 // Header byte 2 = $C0 sets $0743 to 3, so $C47E then leaves $0236 even

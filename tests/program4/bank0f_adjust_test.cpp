@@ -13,6 +13,12 @@ namespace {
 
 class Adjust : public Bank0f {
  protected:
+  // From the end of the step table to the next routine, bytes of the
+  // test's own: an index past 3 reads something else than zeros there.
+  void callee_standins(Bank0dImage& img) override {
+    Bank0f::callee_standins(img);
+    for (uint32_t a = 0x0FDFF2; a < 0x0FE0AC; a++) img.put(a, {0x5A});
+  }
   struct In {
     uint8_t mode = 0x20, fresh_lo = 0, fresh_hi = 0, held_lo = 0, held_hi = 0, d09 = 0;
   };
@@ -111,6 +117,7 @@ TEST_F(Adjust, PressesAndTheMode) {
       {"Select turns it on", 0x00, 0x00, 0x20, false, 0x20, 0x11, 0x22},
       {"Select turns it off", 0x20, 0x00, 0x20, true, 0x00, 0x11, 0x22},
       {"other bits hold it on", 0x21, 0x00, 0x20, false, 0x01, 0x11, 0x22},
+      {"the fresh bits beside Select", 0x20, 0x00, 0x1F, false, 0x20, 0x11, 0x22},
   };
   for (const Case& c : cases) {
     In in;
@@ -123,7 +130,7 @@ TEST_F(Adjust, PressesAndTheMode) {
     EXPECT_EQ(ram(0x0754), c.v754) << c.what;
     EXPECT_EQ(ram(0x0756), c.v756) << c.what;
     EXPECT_EQ(ram(0x07AF), c.carry ? before_[0x07AF] : 0x10) << c.what;
-    if (c.fresh_hi) {
+    if (c.fresh_hi & 0x20) {
       EXPECT_EQ(ram(0x0716), c.mode_after >> 5) << c.what;
     }
   }
@@ -149,6 +156,17 @@ TEST_F(Adjust, TimedActionsAndMoves) {
       {"B without it", 0x00, 0x08, 0x80, 0x07, 5, 3, 0x20, 0, 2, false},
       {"Down", 0x00, 0x04, 0x00, 0x00, 5, 3, 0x20, 0, 1, false},
       {"Left and Up", 0x00, 0x0A, 0x00, 0x00, 5, 3, 0x20, 2, 2, false},
+      // Each mask over the bits it keeps one at a time and the bits it
+      // drops all set.
+      {"every held bit but R: the moves", 0xEF, 0x0F, 0x00, 0x00, 5, 3, 0x20, 3, 3, false},
+      {"R, dp $09 = 2: the moves", 0x10, 0x03, 0x00, 0x02, 5, 3, 0x20, 3, 0, false},
+      {"R, dp $09 = 4: the moves", 0x10, 0x03, 0x00, 0x04, 5, 3, 0x20, 3, 0, false},
+      {"R, dp $09 = $F8: 999", 0x10, 0x03, 0x00, 0xF8, 9, 3, 0x20, 0, 0, false},
+      {"B, dp $09 = 2", 0x00, 0x00, 0x80, 0x02, 5, 3, 0x20, 0, 0, false},
+      {"B, dp $09 = 4", 0x00, 0x00, 0x80, 0x04, 5, 3, 0x20, 0, 0, false},
+      {"B, dp $09 = $E8", 0x00, 0x00, 0x80, 0xE8, 5, 3, 0x20, 0, 0, true},
+      {"Left alone", 0x00, 0x02, 0x00, 0x01, 5, 3, 0x20, 2, 0, false},
+      {"the held bits above Up: no move", 0x00, 0xF0, 0x00, 0x01, 5, 3, 0x20, 0, 0, false},
   };
   for (const Case& c : cases) {
     In in;

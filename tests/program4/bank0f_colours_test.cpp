@@ -96,6 +96,9 @@ TEST_F(Colours, CyclingByTheCounter) {
   } cases[] = {
       {0x07, 0, 0, true, true, 1, 1},  {0x03, 0, 0, false, true, 0, 1}, {0xFF, 1, 2, true, true, 2, 0},
       {0x05, 0, 0, false, false, 0, 0}, {0x0F, 2, 1, true, true, 0, 2}, {0x0B, 2, 2, false, true, 2, 0},
+      // Counts whose low bits are 1 or 2 alone, and 0 below bit 5, 6 or 7.
+      {0x00, 0, 0, false, false, 0, 0}, {0x01, 0, 0, false, false, 0, 0}, {0x1F, 0, 0, true, true, 1, 1},
+      {0x3F, 0, 0, true, true, 1, 1},   {0x7F, 0, 0, true, true, 1, 1},
   };
   for (const Case& c : cases) {
     enter();
@@ -348,6 +351,8 @@ TEST_F(Trio, TilesAttributesAndSizes) {
   } cases[] = {
       {1, 1, 0x00, 0x23, 2, 0}, {1, 2, 0x08, 0x22, 0, 1}, {1, 0x80, 0x10, 0x23, 2, 2},
       {1, 0, 0x18, 0x23, 2, 1}, {1, 3, 0x1F, 0x22, 0, 1}, {0, 1, 0x00, 0xEE, 2, 0},
+      // Every bit of dp $09 but the phase's two.
+      {1, 1, 0xE7, 0x23, 2, 0},
   };
   for (const Case& c : cases) {
     arrange(0x20, c.on, c.sel, c.c09);

@@ -167,12 +167,17 @@ TEST_F(Countdown, FadeStepAsTheModel) {
   frame_kind = 2;
   const uint16_t named[] = {0x7FFF, 0x0000, 0x8000, 0x0421, 0xFC00, 0x03E0, 0x001F, 0x8421};
   const uint16_t want[] = {0x7BDE, 0x0000, 0x8000, 0x0000, 0xF800, 0x03C0, 0x001E, 0x8000};
+  // A last round's first three: a field whose only bit is one its mask
+  // keeps (green 4, red 2), and red 0 beside green's lowest bit after its
+  // step.
+  const uint16_t single[] = {0x0080, 0x0002, 0x0040};
+  const uint16_t single_want[] = {0x0060, 0x0001, 0x0020};
   std::mt19937 rng(0x0FD354);
-  for (int round = 0; round < 4; round++) {
+  for (int round = 0; round < 5; round++) {
     arrange();
     uint16_t w[16];
     for (int k = 0; k < 16; k++) {
-      w[k] = round == 0 && k < 8 ? named[k] : (uint16_t)rng();
+      w[k] = round == 0 && k < 8 ? named[k] : round == 4 && k < 3 ? single[k] : (uint16_t)rng();
       set16(0x11E0 + 2 * k, w[k]);
     }
     const std::vector<uint8_t> before = ram_now();
@@ -183,6 +188,9 @@ TEST_F(Countdown, FadeStepAsTheModel) {
       EXPECT_EQ(ram16(0x11E0 + 2 * k), faded(w[k])) << round << " " << k;
       if (round == 0 && k < 8) {
         EXPECT_EQ(ram16(0x11E0 + 2 * k), want[k]) << k;
+      }
+      if (round == 4 && k < 3) {
+        EXPECT_EQ(ram16(0x11E0 + 2 * k), single_want[k]) << k;
       }
     }
     EXPECT_EQ(ram(0x1200), (uint8_t)(before[0x1200] + 1));
@@ -220,6 +228,7 @@ TEST_F(SlotSetUp, TargetFromTheSource) {
       {0x0E, 0x00, 0x18, 1, 0x00, 1},  // limit $20 equal to the new $20
       {0x20, 0xFF, 0x19, 1, 0x12, 0},  // $20 below $21
       {0x40, 0x02, 0xF8, 6, 0x32, 1},  // the selector's low bits: limit $60 above $00 after the wrap
+      {0x80, 0x01, 0x30, 0xF8, 0x72, 1},  // its high bits alone: selector 0
   };
   for (const Case& c : cases) {
     enter();

@@ -96,7 +96,9 @@ TEST_F(EffectSlots, TimerFrameAndTheEnd) {
     uint8_t f, t;
     uint8_t f_after, t_after, active;
   } cases[] = {{0, 2, 0, 1, 1}, {0, 1, 1, 3, 1}, {7, 1, 8, 3, 1}, {8, 1, 9, 3, 0}, {8, 2, 8, 1, 1},
-               {0x0F, 1, 0x10, 3, 1}, {0x18, 1, 0x19, 3, 0}, {3, 0, 3, 0xFF, 1}};
+               {0x0F, 1, 0x10, 3, 1}, {0x18, 1, 0x19, 3, 0}, {3, 0, 3, 0xFF, 1},
+               // Frames one bit off 9 in the low nibble, and 9 below bits 5-7.
+               {0x0A, 1, 0x0B, 3, 1}, {0x0C, 1, 0x0D, 3, 1}, {0xE8, 1, 0xE9, 3, 0}};
   for (const Case& c : cases) {
     arrange(c.f, c.t);
     const std::vector<uint8_t> before = ram_now();

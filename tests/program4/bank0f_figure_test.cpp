@@ -163,6 +163,8 @@ TEST_F(Figure, TimedPhases) {
   } cases[] = {
       {6, 1, 6, 7, 0x28, 0x3A}, {7, 1, 7, 0, 0, 0},    {6, 5, 6, 6, 4, 0},  {8, 3, 0xFF, 8, 2, 0},
       {8, 4, 0xFE, 8, 3, 0},    {8, 1, 0xFF, 0, 0, 0}, {0x20, 2, 0x20, 0x20, 1, 0},
+      // Bit 2 alone picks the byte, with bits 3-7 of the timer set.
+      {8, 0xFC, 0xFE, 8, 0xFB, 0}, {8, 0xF8, 0xFF, 8, 0xF7, 0},
   };
   for (const Case& c : cases) {
     arrange(0x20);
@@ -213,15 +215,18 @@ TEST_F(Figure, FarLeftAndColumnBits) {
 // Mirroring with $0283 at 0: bit 7 set on all six attributes and the
 // vertical positions rewritten.
 TEST_F(Figure, VerticalMirroring) {
-  arrange(0x20, 0, true);
-  drawn("$D73D");
-  const uint8_t ys[6] = {kY0 + 8, kY0 - 8, kY0 + 0x18, kY0 + 8, kY0 - 8, kY0 + 0x18};
-  for (int n = 0; n < 6; n++) {
-    EXPECT_EQ(entry(n, 1), ys[n]) << n;
-    EXPECT_EQ(entry(n, 3), 0xE1) << n;
+  // Both facings' attributes ($61 and $21) take bit 7.
+  for (uint8_t facing : {0, 1}) {
+    arrange(0x20, facing, true);
+    drawn("$D73D");
+    const uint8_t ys[6] = {kY0 + 8, kY0 - 8, kY0 + 0x18, kY0 + 8, kY0 - 8, kY0 + 0x18};
+    for (int n = 0; n < 6; n++) {
+      EXPECT_EQ(entry(n, 1), ys[n]) << n;
+      EXPECT_EQ(entry(n, 3), facing ? 0xA1 : 0xE1) << n;
+    }
+    EXPECT_EQ(g_cpu.X, kSlot);
+    EXPECT_EQ(g_cpu.Y, kOff);
   }
-  EXPECT_EQ(g_cpu.X, kSlot);
-  EXPECT_EQ(g_cpu.Y, kOff);
 }
 
 // $03CB set: one step of $D6D0's sequence first; the effect slots drawn

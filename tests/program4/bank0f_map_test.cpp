@@ -177,6 +177,28 @@ TEST_F(MapBuild, RunsOfBlocks) {
     EXPECT_EQ(g_cpu.Y, (uint16_t)(y + 3)) << what;
     EXPECT_EQ(g_cpu.flag_m, 0) << what;
   }
+  // Only the byte dp $5C is the kind: each of its bits 2-7 alone (the
+  // table words past the four kinds the test's own, each a block table of
+  // its own), and every bit of dp $5D over kind 1.
+  for (int b = 1; b < 8; b++) {
+    const uint16_t kind = b == 1 ? 0xFE01 : (uint16_t)(1 << b);
+    const uint16_t table = (uint16_t)(0xD000 + 0x40 * b);
+    boot([&](Bank0dImage& img) {
+      if (kind & 0xFC) img.put(0x0F8E91 + 2 * (kind & 0xFF), {(uint8_t)table, (uint8_t)(table >> 8)});
+    });
+    enter();
+    frame_kind = 2;
+    wide();
+    set16(0x005C, kind);
+    set16(0x00F1, 0);
+    set16(0x00EB, 0x0040);
+    set16(0x00EF, 0x0010);
+    const Ram want = built([this] { blocks(); });
+    returned(call(bank_0F_8F1D_M0X0));
+    ram_is(want, "$8F1D kind " + std::to_string(kind));
+    EXPECT_EQ(ram16(0x00D8), kind & 0xFC ? table : rom16(0x0F8E93)) << kind;
+    EXPECT_EQ(g_cpu.X, kind & 0xFC ? 0x0042 : 0x0052) << kind;
+  }
 }
 
 // A count with bit 15 set runs $8001 blocks before it turns negative.

@@ -388,7 +388,9 @@ TEST_F(Menu, Sprites) {
   struct Case {
     uint8_t mode, cursor, blink;
     uint32_t text;
-  } cases[] = {{0x00, 0, 0x00, 0x0FDB96}, {0x10, 1, 0x10, 0x0FDB96}, {0x01, 2, 0xEF, 0x0FDBE5}, {0x31, 0, 0x30, 0x0FDB96}};
+  } cases[] = {{0x00, 0, 0x00, 0x0FDB96}, {0x10, 1, 0x10, 0x0FDB96}, {0x01, 2, 0xEF, 0x0FDBE5}, {0x31, 0, 0x30, 0x0FDB96},
+               // Bit 4 among bits 1, 3, 6 and 7: still the first text.
+               {0xDA, 0, 0x00, 0x0FDB96}};
   for (const Case& c : cases) {
     enter();
     frame_kind = 2;
@@ -572,34 +574,41 @@ TEST_F(Menu, BuffersFilledWithTheEmptyWindow) {
 // their order and holding the indirect table $0F:DE7E into bank $7F, the
 // window bytes.
 TEST_F(Menu, HdmaChannelSetUp) {
-  enter();
-  frame_kind = 2;
-  g_cpu.DB = 0x00;
-  fill_windows(0x1234);
-  ram(0x1203) = 0x21;
-  ram(0x1204) = ram(0x1205) = ram(0x1208) = 0x77;
-  ram(0x1206) = 0x40;
-  ram(0x1207) = 0x01;
-  log_io();
-  const Ram model = built(channel);
-  log_io();
-  returned(call(bank_0F_DE22_M1X1));
-  ram_is(model, "$DE22");
-  const Writes want = {{0x4330, 0x41}, {0x4331, 0x26}, {0x4332, 0x7E}, {0x4333, 0xDE}, {0x4334, 0x0F}, {0x4337, 0x7F}};
-  EXPECT_EQ(io_writes(), want);
-  const uint8_t regs[8] = {0x41, 0x26, 0x7E, 0xDE, 0x0F, 0, 0, 0x7F};
-  for (uint16_t r : {0, 1, 2, 3, 4, 7}) EXPECT_EQ(cpu_read8(&g_cpu, 0, (uint16_t)(0x4330 + r)), regs[r]) << r;
-  for (uint32_t n = 0; n < 0x100; n++) ASSERT_EQ(window(n), 0) << n;
-  EXPECT_EQ(window(0x100), 0x1234);
-  EXPECT_EQ(ram(0x1203), 0x29);
-  EXPECT_EQ(ram(0x1204), 0);
-  EXPECT_EQ(ram(0x1205), 0);
-  EXPECT_EQ(ram(0x1206), 0x43);
-  EXPECT_EQ(ram(0x1207), 0x11);
-  EXPECT_EQ(ram(0x1208), 0);
-  EXPECT_EQ(g_cpu.DB, 0x00);
-  EXPECT_EQ(g_cpu.flag_x, 1);
-  EXPECT_EQ(g_cpu.X, 0x007E) << "the table's address, 8-bit";
+  // The three register copies' seeds, then their complements: every bit
+  // the ORs set or keep seen both ways.
+  struct Case {
+    uint8_t v1203, v1206, v1207, after1203, after1206, after1207;
+  } cases[] = {{0x21, 0x40, 0x01, 0x29, 0x43, 0x11}, {0xDE, 0xBF, 0xFE, 0xDE, 0xBF, 0xFE}};
+  for (const Case& c : cases) {
+    enter();
+    frame_kind = 2;
+    g_cpu.DB = 0x00;
+    fill_windows(0x1234);
+    ram(0x1203) = c.v1203;
+    ram(0x1204) = ram(0x1205) = ram(0x1208) = 0x77;
+    ram(0x1206) = c.v1206;
+    ram(0x1207) = c.v1207;
+    log_io();
+    const Ram model = built(channel);
+    log_io();
+    returned(call(bank_0F_DE22_M1X1));
+    ram_is(model, "$DE22");
+    const Writes want = {{0x4330, 0x41}, {0x4331, 0x26}, {0x4332, 0x7E}, {0x4333, 0xDE}, {0x4334, 0x0F}, {0x4337, 0x7F}};
+    EXPECT_EQ(io_writes(), want);
+    const uint8_t regs[8] = {0x41, 0x26, 0x7E, 0xDE, 0x0F, 0, 0, 0x7F};
+    for (uint16_t r : {0, 1, 2, 3, 4, 7}) EXPECT_EQ(cpu_read8(&g_cpu, 0, (uint16_t)(0x4330 + r)), regs[r]) << r;
+    for (uint32_t n = 0; n < 0x100; n++) ASSERT_EQ(window(n), 0) << n;
+    EXPECT_EQ(window(0x100), 0x1234);
+    EXPECT_EQ(ram(0x1203), c.after1203);
+    EXPECT_EQ(ram(0x1204), 0);
+    EXPECT_EQ(ram(0x1205), 0);
+    EXPECT_EQ(ram(0x1206), c.after1206);
+    EXPECT_EQ(ram(0x1207), c.after1207);
+    EXPECT_EQ(ram(0x1208), 0);
+    EXPECT_EQ(g_cpu.DB, 0x00);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    EXPECT_EQ(g_cpu.X, 0x007E) << "the table's address, 8-bit";
+  }
 }
 
 // A frame of HDMA on the channel the set-up leaves: the unit reads the

@@ -100,6 +100,8 @@ TEST_F(Particles, Respawn) {
   } cases[] = {
       {0x01, 0x18, 0x04, 0x50, 0x86, 0}, {0x00, 0x78, 0x00, 0x50, 0x82, 0}, {0x02, 0x19, 0x04, 0x50, 0x82, 0xF8},
       {0x00, 0x18, 0x00, 0x01, 0x82, 0}, {0x03, 0x00, 0x00, 0x01, 0x86, 0xF8},
+      // Bit 2 of $07B8 alone: every other bit set beside it, or it clear.
+      {0x01, 0x18, 0xFF, 0x50, 0x86, 0}, {0x00, 0x78, 0xFB, 0x50, 0x82, 0},
   };
   for (const Case& c : cases) {
     enter();
@@ -172,6 +174,16 @@ TEST_F(Particles, DriverLoadsAndRearms) {
   for (int x = 0; x < 4; x++) EXPECT_EQ(ram(0x0E42 + x), 0x41) << x;
   EXPECT_EQ(ram(0x0E40), 1);
   EXPECT_EQ(ram(0x0E41), 0x55);
+  // Bit 5 of the first counter alone re-arms: every other bit set beside
+  // it clear, and the hidden counters.
+  for (uint8_t v : {0x5D, 0x8E}) {
+    ram(0x0E40) = 1;
+    ram(0x0E41) = 0x55;
+    for (int x = 0; x < 4; x++) ram(0x0E42 + x) = v;
+    is_after(bank_0F_E5A4_M1X1, [this] { driver(); }, "$E5A4 loaded");
+    EXPECT_EQ(ram(0x0E40), 1) << (int)v;
+    EXPECT_EQ(ram(0x0E41), 0x55) << (int)v;
+  }
 }
 
 // The load on its own (JSR, data bank $0F): the four counters from the

@@ -208,6 +208,16 @@ TEST_F(Pool, DriverPhases) {
   EXPECT_EQ(ram(0x0B3B), 0x22);
   // The freed slot drew nothing.
   EXPECT_EQ(ram(0x0802 + y3), freed);
+  // Bits 2-3 of a counter alone pick the phase: high bits beside them.
+  enter();
+  for (int s = 0; s < 5; s++) ram(0x0B25 + s) = s == 1 ? 0xF5 : 0;
+  ram(0x0B2F + 1) = 0x40;
+  ram(0x0B2A + 1) = 0;
+  ram(0x0B34 + 1) = 0x21;
+  set16(0x0042, 0x0010);
+  is_after(fn_0F_E0FB_M1X1, [this] { driver(); }, "$E0FB, counter $F5");
+  EXPECT_EQ(ram(0x0B26), 0xF6);
+  EXPECT_EQ(ram(0x0802 + y1), 0x60) << "the large sprite of phase 4";
 }
 
 // Each phase's drawing on its own (JSR, X = slot, Y = the table offset,
@@ -222,7 +232,10 @@ TEST_F(Pool, PhaseDrawingOnItsOwn) {
     uint8_t counter;
     uint16_t c, scroll;
   } cases[] = {{0, 1, 0x01F8, 0x0100}, {0, 3, 0x0000, 0x0010}, {4, 4, 0x0150, 0x0100},
-               {4, 7, 0x0005, 0x0010}, {8, 8, 0x0120, 0x0100}, {8, 11, 0x0004, 0x0010}};
+               {4, 7, 0x0005, 0x0010}, {8, 8, 0x0120, 0x0100}, {8, 11, 0x0004, 0x0010},
+               // The third phase's offset pair by bits 0-1 alone, the high
+               // nibble set.
+               {8, 0xF9, 0x0120, 0x0100}};
   for (const Case& c : cases) {
     enter();
     frame_kind = 2;
@@ -451,6 +464,7 @@ TEST_F(Burst, StartBySearchOrFallback) {
     uint16_t anchor;
   } cases[] = {
       {"a slot of kind $2D", 6, 0xB8, 0x00, -1, 8, 0x0010 + 0x06F8},
+      {"a slot of kind $2D, dp $10 all but bit 7", 6, 0xB8, 0x7F, -1, 8, 0x0010 + 0x06F8},
       {"kind $2D too high ends the search", 6, 0xB7, 0x00, 2, 0, 0},
       {"kind $2D passed over: the lower one", 6, 0xC0, 0x80, 2, 8, 0x0010 + 0x0220},
       {"all passed over: the fallback", 6, 0xC0, 0x80, -1, 4, 0x0004 + 0x0030},

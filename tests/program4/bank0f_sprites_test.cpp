@@ -58,6 +58,11 @@ TEST_F(SlotSprite, PhaseByCounterAndGates) {
       {0, 0x01, 0x0C, 3}, {0, 0x01, 0x0F, 3}, {0, 0x01, 0x10, 0}, {0, 0x01, 0x04, 1}, {0, 0x01, 0x0B, 2},
       {0, 0x81, 0x0C, 3},  // bit 7 of the state byte does not count
       {1, 0x01, 0x0C, 0}, {0, 0x02, 0x0C, 0}, {0, 0x00, 0x0C, 0},
+      // Any of bits 1-6 beside bit 0 is another state.
+      {0, 0x03, 0x0C, 0}, {0, 0x05, 0x0C, 0}, {0, 0x09, 0x0C, 0}, {0, 0x11, 0x0C, 0}, {0, 0x21, 0x0C, 0},
+      {0, 0x41, 0x0C, 0},
+      // Bits 2-3 of dp $09 alone are the phase.
+      {0, 0x01, 0x20, 0}, {0, 0x01, 0x40, 0}, {0, 0x01, 0x80, 0},
   };
   for (const Case& c : cases) {
     arrange(c.f0747, c.state, c.counter, 0x0040, 0);
@@ -92,12 +97,20 @@ TEST_F(SlotSprite, HorizontalBitEightFromTheSixteenBitPosition) {
     EXPECT_EQ(ram(0x0824), c.low) << std::hex << c.x;
     EXPECT_EQ(ram(0x0C24), c.extra) << std::hex << c.x;
   }
+  // The table byte's every bit counts (the test's own byte for phase 0);
+  // the next byte, read as the word's high byte, does not.
+  boot([](Bank0dImage& img) { img.put(0x0FEB37, {0xF5, 0xFF}); });
+  arrange(1, 0x01, 0, 0x0008, 0);
+  is_after(bank_0F_EB53_M1X1, [this] { slot_sprite(); }, "$EB53");
+  EXPECT_EQ(ram(0x0824), 0xF5);
+  EXPECT_EQ(ram(0x0C24), 2);
 }
 
 // $03D6 with the low nibble $F or any high-nibble bit clears the state byte
 // of slot [$9E], not of the slot drawn.
 TEST_F(SlotSprite, StateByteOfTheHandledSlotCleared) {
-  for (auto [d6, cleared] : {std::pair<uint8_t, bool>{0x0F, true}, {0x10, true}, {0x8E, true}, {0x0E, false}, {0x00, false}}) {
+  for (auto [d6, cleared] : {std::pair<uint8_t, bool>{0x0F, true}, {0x10, true}, {0x8E, true}, {0x0E, false}, {0x00, false},
+                               {0x20, true}, {0x40, true}, {0x01, false}}) {
     arrange(0, 0x01, 0, 0x0040, d6);
     is_after(bank_0F_EB53_M1X1, [this] { slot_sprite(); }, "$EB53");
     EXPECT_EQ(dp(0x39 + 2), cleared ? 0 : 0x55) << std::hex << (int)d6;

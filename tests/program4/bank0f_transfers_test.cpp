@@ -127,12 +127,20 @@ TEST_F(Transfers, DeferredRequestByTheCountersStep) {
     uint8_t counter;
     bool requested;
     Block want;
+    uint8_t hi = 0xEE;  // $0286
   } cases[] = {
       {0x00, true, {0x10, 0xC000, 0x1C00, 0x0600}}, {0x38, true, {0x10, 0xF800, 0x1C00, 0x0600}},
       {0x18, true, {0x10, 0xD800, 0x1C00, 0x0600}}, {0x04, true, {0x0C, 0xFB40, 0x5160, 0x0040}},
       {0x3C, true, {0x0C, 0xFB00, 0x5160, 0x0040}}, {0xFC, true, {0x0C, 0xFB00, 0x5160, 0x0040}},
       {0x2C, true, {0x0C, 0xFC80, 0x5160, 0x0040}}, {0x01, false, {}},
       {0x07, false, {}},                            {0x2B, false, {}},
+      // Counters whose only bit a mask keeps or drops is the one that
+      // decides: bit 1 and bit 6 alone; after the 4, bit 7 alone and bits
+      // 0 and 1 alone.
+      {0x02, false, {}}, {0x40, true, {0x10, 0xC000, 0x1C00, 0x0600}},
+      {0x7C, true, {0x0C, 0xFB00, 0x5160, 0x0040}}, {0xFD, false, {}}, {0xFE, false, {}},
+      // The source's high byte, read with the word: none of its bits.
+      {0x04, true, {0x0C, 0xFB40, 0x5160, 0x0040}, 0x11},
   };
   for (const Case& c : cases) {
     enter();
@@ -141,6 +149,7 @@ TEST_F(Transfers, DeferredRequestByTheCountersStep) {
     dp(0x09) = c.counter;
     dp(0x04) = 0x77;
     for (uint16_t a = 0x0285; a <= 0x028D; a++) ram(a) = 0xEE;
+    ram(0x0286) = c.hi;
     g_cpu.X = 0x42;
     log_io();
     const std::vector<uint8_t> before = ram_now();
