@@ -152,7 +152,8 @@ TEST_F(DispatchOnly, CounterWithWideIndexes) {
     uint16_t w;
     uint8_t v10b, v10c;
     uint16_t after;
-  } cases[] = {{0xFFFE, 0, 7, 0x0000}, {0xFFFE, 5, 0, 0x0001}, {0x1234, 0, 0xFF, 0x1236}, {0x1234, 0xFA, 0, 0x1237}};
+  } cases[] = {
+      {0xFFFE, 0, 7, 0x0000}, {0xFFFE, 5, 0, 0x0001}, {0x1234, 0, 0xFF, 0x1236}, {0x1234, 0xFA, 0, 0x1237}};
   for (const Case& c : cases) {
     SetUp();
     g_cpu.flag_x = 0;

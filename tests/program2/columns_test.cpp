@@ -110,7 +110,8 @@ TEST_F(Columns, TileWord26DecidesTheMarkBeforeTheCall) {
                // Every other bit of the marks set, then clear; the words
                // whose low bytes $0743 and dp $5C are read as: their high
                // bytes set, dp $5C with every bit but 0 and 1.
-               {60, 0xFEFF, 0xFFFF, 0}, {59, 0x00FF, 0x0000, 0}, {59, 0xFFFF, 0x0000, 0x1545},
+               {60, 0xFEFF, 0xFFFF, 0}, {58, 0x01FF, 0x01FF, 0},
+               {59, 0x00FF, 0x0000, 0}, {59, 0xFFFF, 0x0000, 0x1545},
                {60, 0x0000, 0x0101, 0x0344, 0xFF, 0xFC, 0xFF}};
   both_carries([&] {
     for (const Case& c : cases) {
@@ -141,7 +142,7 @@ TEST_F(Columns, NoCallWhenStageOrModeSaySo) {
   } cases[] = {{1, 1}, {0, 0}, {0, 3},
                // Every other bit of $0743, the high bytes 0; dp $5C 0 or 3
                // with every bit of dp $5D set.
-               {0xFE, 1, 0x00, 0x00}, {0, 0, 0x00, 0xFF}, {0, 3, 0x00, 0xFF}};
+               {0xFE, 1, 0x00, 0x00}, {0, 0, 0x00, 0xFF}, {0, 3, 0x00, 0xFF}, {0, 3, 0xFF, 0x00}};
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();

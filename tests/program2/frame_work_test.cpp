@@ -31,7 +31,7 @@ TEST_F(FrameWork, FrameWorkLeavesOnlyForXOrYAtFullBrightnessAndClearsTheTimerOnA
       // other button of the high byte with Start and B clear, then set.
       {"menu, every button but X and Y", 0x80, 5, 0, 0xBF, 0xBF, 0xBF, 0xBF, 0x0F, false, 5, 0x80},
       {"menu, every button on pad 2", 0x80, 5, 0, 0xBF, 0xBF, 0xFF, 0xFF, 0x0F, true, 5, 0x80},
-      {"timer, every button of the high byte but Start and B", 0x01, 5, 0, 0x7F, 0x6F, 0, 0, 0x0F, false, 5, 1},
+      {"timer, every high-byte button but Start or B", 0x01, 5, 0, 0x7F, 0x6F, 0, 0, 0x0F, false, 5, 1},
       {"timer, every button of the high byte", 0x01, 5, 0, 0x7F, 0xFF, 0, 0, 0x0F, false, 0, 0},
   };
   for (const Case& c : cases) {

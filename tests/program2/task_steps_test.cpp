@@ -239,8 +239,8 @@ TEST_F(Tasks, DigitTally) {
   EXPECT_EQ(cycles(), 8u + 1 + 6);
 
   // $4B with bit 7 clear or set: the request already stands; $B4, every
-  // other bit: it is made.
-  for (uint8_t port : {0x4B, 0xCB, 0xB4}) {
+  // other bit, and $4B with one of bits 2, 4 or 5 more: it is made.
+  for (uint8_t port : {0x4B, 0xCB, 0xB4, 0x4F, 0x5B, 0x6B}) {
     boot();
     ram(0x07B1) = 5;
     ram(0x0770) = 0;
@@ -251,7 +251,7 @@ TEST_F(Tasks, DigitTally) {
     // $D809 with its gate $0770 closed adds nothing and appends its
     // records.
     Ram want = at_call();
-    if (port == 0xB4) want[0x1603] = 0x4B;
+    if (port != 0x4B && port != 0xCB) want[0x1603] = 0x4B;
     callee_model::digit_count_step(want, image_);
     ram_is(want, "port $" + std::to_string(port));
   }
