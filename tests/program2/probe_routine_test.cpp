@@ -615,6 +615,12 @@ TEST_F(ProbeRoutine, GuardedSetUp) {
       {"$0219 = $60: column 1", 0x04, 0x15, 0x14, 7, 0, 0, 0x60, true, true, 7, 13},
       {"$0219 = $9F: column 1", 0x04, 0x15, 0x14, 7, 0, 0, 0x9F, true, true, 7, 13},
       {"$0219 = $A0: column 2", 0x04, 0x15, 0x14, 7, 0, 0, 0xA0, true, true, 7, 14},
+      // Bit 2 of dp $0B alone gates; the selector's low two bits alone
+      // pick the row.
+      {"dp $0B $FB: bit 2 clear", 0xFB, 0x15, 0x14, 2, 0, 0, 0x10, false, false, 0, 0},
+      {"dp $0B $FF, selector 2, $075F = 0: 4", 0xFF, 0x15, 0x14, 2, 0, 1, 0x10, true, true, 4, 0},
+      {"selector $FB stays, row 3", 0x04, 0x15, 0x14, 0xFB, 0, 0, 0x5F, true, true, 0xFB, 12},
+      {"selector $F8 stays, row 0", 0x04, 0x15, 0x14, 0xF8, 0, 0, 0x5F, true, true, 0xF8, 0},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -644,7 +650,7 @@ TEST_F(ProbeRoutine, GuardedSetUp) {
     ram_is(want, c.name);
     if (!c.past) {
       EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
-      EXPECT_EQ(g_cpu.A & 0xFF, c.dp0b ? c.dp01 : 0x00) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, (c.dp0b & 0x04) ? c.dp01 : 0x00) << c.name;
       continue;
     }
     EXPECT_EQ(ram(0x06DE), 0x30) << c.name;

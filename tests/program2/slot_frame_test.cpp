@@ -326,7 +326,7 @@ TEST_F(Frame, LinkedSlotStep) {
       {"$82, the linked flags $77: kept", 0, 0x82, 0x00, 0x01, 0x81, 0x37, 2, false, 0x77, 0x77},
       {"$85, kind $2D: offset 8", 0, 0x85, 0x2D, 0x01, 0x84, 0x77, 8, false},
       {"$85, side 2: offset 6", 0, 0x85, 0x00, 0x02, 0x84, 0x77, 6, false},
-      {"$F5, kind $2D: bits 0-6 count down", 0, 0xF5, 0x2D, 0x01, 0xF4, 0x77, 8, false},
+      {"$FD, kind $2D: bits 0-6 count down", 0, 0xFD, 0x2D, 0x01, 0xFC, 0x77, 8, false},
   };
   // X + $11 and the placement add: with either carry on entry.
   both_carries([&] {

@@ -369,6 +369,10 @@ class Objects : public States {
         img.put(0x038B0C + 2 * k, {(uint8_t)(0x40 + k), (uint8_t)(k == 7 ? 0x0E : 0x60 + k)});
       img.put(0x038B24 + 11, {0x25});
       img.put(0x038B24 + 3, {0x13});
+      // Award bytes with the digit index's bit 6 and the values' bit 3.
+      img.put(0x038B24 + 4, {0x38});
+      img.put(0x038B24 + 8, {0x49});
+      img.put(0x038B24 + 9, {0x59});
     });
     for (int e = 0; e < 128; e++) ram(0x0801 + 4 * e) = 0xF0;
     ram(0x0B58) = 0;  // the search for a free sprite pair starts at entry 0
@@ -516,13 +520,20 @@ TEST_F(Objects, LaterEntriesTakeTheAwardSelectorInAOrDrawOnly) {
     awarded(want, 3);
     drawn(want, 2, 0);
     ram_is(want, "$8B45 with A = 3");
-    // Award bytes with the digit index's high bits and the value's bit 3.
-    for (uint8_t a : {4, 8, 9}) {
+    // Award bytes with the digit index's bit 6 and the values' bit 3.
+    struct Award {
+      uint8_t a;
+      uint16_t digit;  // the counter digit the award reaches
+      uint8_t value;
+    } awards[] = {{4, 0x07D1, 8}, {8, 0x07D2, 9}, {9, 0x07D3, 9}};
+    for (const Award& w : awards) {
+      const uint8_t a = w.a;
       SetUp();
       object(7, 0x2B, 0x30, 0x10);
       ram(0x0770) = 1;
       g_cpu.A = a;
       returned(call(fn_03_8B45_M1X1));
+      EXPECT_EQ(ram(w.digit), w.value) << (int)a;
       want = at_call();
       want[0x0138 + 2] = 0x2A;
       awarded(want, a);
