@@ -687,7 +687,8 @@ TEST_F(Step, PerSlotStep) {
   struct Case {
     const char* name;
     uint8_t v29, v238, code, probe;
-    char path;  // 'G' gate return, 'E' E8E1 (mark), 'L' lookup, 'F' selector 5
+    char path;  // 'G' gate return, 'E' E8E1 (mark), 'L' lookup, 'F' selector 5,
+                // 'K' selector 5 with a byte found and $0792+X zero
     uint8_t want29 = 0x01;  // after the stretch $E903
   } cases[] = {
       {"bit 5 returns", 0x20, 0x40, 0x02, 0x30, 'G'},
@@ -703,6 +704,11 @@ TEST_F(Step, PerSlotStep) {
       {"bit 5 with the others returns", 0xFF, 0x40, 0x02, 0x30, 'G'},
       {"$98, selector $05: the stretch $E903", 0x98, 0x40, 0x05, 0x00, 'F', 0x99},
       {"$D7, selector $05: the stretch $E903", 0xD7, 0x40, 0x05, 0x00, 'F', 0xD7},
+      // A byte found with $0792+X zero: bits 3 and 7 of dp $29+X kept, the
+      // reset, then $E86D.
+      {"$DF, selector $05, $30 found: $88", 0xDF, 0x40, 0x05, 0x30, 'K', 0x88},
+      {"$57, selector $05, $30 found: 0", 0x57, 0x40, 0x05, 0x30, 'K', 0x00},
+      {"$08, selector $05, $30 found: $08", 0x08, 0x40, 0x05, 0x30, 'K', 0x08},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -710,6 +716,7 @@ TEST_F(Step, PerSlotStep) {
     slot(0x0238) = c.v238;
     slot(0x001C) = c.code;
     slot(0x00A1) = 0x01;
+    if (c.path == 'K') slot(0x0792) = 0x00;
     probed() = c.probe;
     const auto before = ram_now();
     returned(call(fn_03_E72E_M1X1), c.name);
@@ -737,6 +744,12 @@ TEST_F(Step, PerSlotStep) {
         probe(m);
         m[0x0029 + kSlot] |= 0x01;
         break;
+      case 'K':
+        probe(m);
+        m[0x0029 + kSlot] &= 0x88;
+        reset_nibble(m);
+        if (side_probe(m)) m[kCntE894]++;
+        break;
     }
     ram_is(m, c.name);
     switch (c.path) {
@@ -751,6 +764,9 @@ TEST_F(Step, PerSlotStep) {
         break;
       case 'F':
         EXPECT_EQ(slot(0x0029), c.want29) << c.name << ": probed zero sets bit 0";
+        break;
+      case 'K':
+        EXPECT_EQ(slot(0x0029), c.want29) << c.name;
         break;
     }
   }
