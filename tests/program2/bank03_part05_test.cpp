@@ -535,7 +535,8 @@ TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
   } cases[] = {{0x13, 1, 0x03 + 0xF8, 0x07, false},
                {0x0F, 0, 0x0F + 0x30, 0x06, false},
                {0x1F, 1, 0x07, 0x07, true},
-               {0x20, 2, 0x06, 0x48, false}};  // index 2 reads into the code bytes
+               {0x20, 2, 0x06, 0x48, false},   // index 2 reads into the code bytes
+               {0xC5, 12, 0x05, 0x00, false}};  // bits 6-7: index 12 reads past the stand-in bytes
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
