@@ -154,6 +154,9 @@ TEST_F(Chain, GateAndPowerState) {
       {"neither: kept", 1, 0x3F, 0, 0x20, false, 1, 3, 0x20, 0x44},
       {"bit 5 of $0FF6: $0E73 flips, $0716 its top bits", 1, 0, 0x20, 0xE0, false, 1, 3, 0xC0, 0x06},
       {"$0E73 flipped to 0: the tail call", 1, 0, 0x20, 0x20, true, 1, 3, 0x00, 0x00},
+      // Every bit beside bit 5 of $0FF6 and of $0E73, set and clear.
+      {"$0FF6 = $DF: no flip", 1, 0, 0xDF, 0x20, false, 1, 3, 0x20, 0x44},
+      {"$0FF6 = $FF: bits 0-4 of $0E73 kept by the flip", 1, 0, 0xFF, 0x1F, false, 1, 3, 0x3F, 0x01},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -196,6 +199,9 @@ TEST_F(Chain, OneActionByTheLowestBit) {
       {"$F0: none of the four", 0xF0, 0x08, 0x10, 5, 0x20, 0, false},
       {"dp $09 AND 7 not 0: phase 6", 0x0F, 0x09, 0x10, 5, 0x20, 0, true},
       {"bit 4 clear: phase 6", 0x0F, 0x08, 0xEF, 5, 0x20, 0, true},
+      // dp $09 with every bit but the low three, then only those.
+      {"dp $09 = $F8: nines", 0x0F, 0xF8, 0x10, 9, 0x20, 0, false},
+      {"dp $09 = $07: phase 6", 0x0F, 0x07, 0x10, 5, 0x20, 0, true},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -223,6 +229,7 @@ TEST_F(Chain, ToggleAndSteps) {
     uint8_t ff4, dp09, lo1, hi1, lo2, hi2;
     uint8_t v754, v756;
     uint8_t lo1_after, hi1_after, lo2_after, hi2_after, v202;
+    uint8_t v754_in = 0x01, v756_in = 0x03;
   } cases[] = {
       {"bit 7: toggled, no steps", 0x80, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x99},
       {"dp $09 AND 7: no toggle", 0x80, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x99},
@@ -230,6 +237,12 @@ TEST_F(Chain, ToggleAndSteps) {
       {"selector 3 on the second pair", 0x0C, 0x01, 0x00, 0x00, 0x10, 0x00, 0x01, 0x03, 0x00, 0x00, 0x11, 0x8D, 0x99},
       {"$FFFF + $0110 wraps", 0x01, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x03, 0x0F, 0x01, 0x00, 0x00, 0x01},
       {"selector 2 on both", 0x0A, 0x01, 0x20, 0x00, 0x20, 0x00, 0x01, 0x03, 0x10, 0x00, 0x10, 0x00, 0x02},
+      // The toggles flip bit 0 of $0754 and bit 1 of $0756 alone, dp $09
+      // with every bit but the low three; then only those: no toggle.
+      {"dp $09 = $F8, the other bits of the toggled bytes kept", 0x80, 0xF8, 0x00, 0x00, 0x00, 0x00, 0xFF,
+       0xFE, 0x00, 0x00, 0x00, 0x00, 0x99, 0xFE, 0xFC},
+      {"dp $09 = $07: no toggle", 0x80, 0x07, 0x00, 0x00, 0x00, 0x00, 0xFE, 0xFC, 0x00, 0x00, 0x00, 0x00,
+       0x99, 0xFE, 0xFC},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -239,7 +252,8 @@ TEST_F(Chain, ToggleAndSteps) {
     ram(0x0078) = c.hi1;
     ram(0x0237) = c.lo2;
     ram(0x00BB) = c.hi2;
-    ram(0x0756) = 3;
+    ram(0x0754) = c.v754_in;
+    ram(0x0756) = c.v756_in;
     ram(0x000C) = c.ff4 & 3;  // as the split leaves it
     ram(0x0202) = 0x99;
     ram(0x1000) = 0x44;  // $04:9A88's colour scratch: it stores the colour there
@@ -251,7 +265,7 @@ TEST_F(Chain, ToggleAndSteps) {
     EXPECT_EQ(ram(0x0754), c.v754) << c.name;
     EXPECT_EQ(ram(0x0756), c.v756) << c.name;
     const bool colour_set = ram(0x1000) != 0x44 || ram(0x1001) != 0x44;
-    EXPECT_EQ(colour_set, c.v756 == 1) << c.name << ": $04:9A88 runs when the power state turns 1";
+    EXPECT_EQ(colour_set, c.v756 != c.v756_in) << c.name << ": $04:9A88 runs after the toggle";
     EXPECT_EQ(ram(0x0219), c.lo1_after) << c.name;
     EXPECT_EQ(ram(0x0078), c.hi1_after) << c.name;
     EXPECT_EQ(ram(0x0237), c.lo2_after) << c.name;
@@ -506,6 +520,7 @@ TEST_F(State7, Paths) {
        0,
        {{0x0E4E, 0}, {0x000F, 8}, {0x0202, 1}, {0x0716, 0}}},
       {"$0256 = $10: the chain with A = 1", 0, 0x30, 7, 0x10, 5, 0, 0x61, 0, 1, 5, {}},
+      {"$0256 = $60: the chain with A = 1", 0, 0x30, 7, 0x60, 5, 0, 0x61, 0, 1, 5, {}},
       {"countdown 5: $B259 runs the chain with A = 0, one pass", 0, 0x30, 7, 0x0F, 5, 0, 0x61, 0, 0, 4, {}},
       {"countdown 0 wraps", 0, 0x30, 6, 0, 0, 0, 0x61, 0, 0, 0xFF, {}},
       {"countdown, $0219 low bits set: the chain with A = 1", 0, 0x30, 6, 0, 5, 0, 0x61, 0x21, 1, 4, {}},

@@ -252,12 +252,16 @@ TEST_F(Award, SlotSetUp) {
     TrovikEntryFn fn;
     bool carry_in;
     uint8_t v89, v22a, v248;
+    uint8_t dp06 = 0x13, v226 = 0x22;  // the sources of $022A, bits 0 and 2 set on top
   } cases[] = {
       // Slot 8 free: $BCA7 passes the caller's carry to the SBC.
       {"$BC59, carry set: - $10", fn_03_BC59_M1X1, true, 0x85, 0x27, 0x34},
       {"$BC59, carry clear: - $11", fn_03_BC59_M1X1, false, 0x85, 0x27, 0x33},
       // dp $06 = $13: bit 4 into the ADC; dp $02 = $F0 wraps.
       {"$BC73", bank_03_BC73_M1X1, false, 0xEC, 0x35, 0x11},
+      // The sources' other bits: dp $06 $EC (bit 4 clear: no carry), $0226 $DD.
+      {"$BC73, dp $06 $EC", bank_03_BC73_M1X1, false, 0xEC, 0xC5, 0x10, 0xEC},
+      {"$BC59, $0226 $DD", fn_03_BC59_M1X1, true, 0x85, 0xDD, 0x34, 0x13, 0xDD},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -265,10 +269,10 @@ TEST_F(Award, SlotSetUp) {
     ram(0x0040) = ram(0x003F) = 1;
     g_cpu.X = 2;
     ram(0x0085 + 2) = 0x85;
-    ram(0x0226 + 2) = 0x22;
+    ram(0x0226 + 2) = c.v226;
     ram(0x0244 + 2) = 0x44;
     ram(0x03EC + 2) = 0xEC;
-    ram(0x0006) = 0x13;
+    ram(0x0006) = c.dp06;
     ram(0x0002) = 0xF0;
     ram(0x0EC3) = 0;
     ram(0x075E) = 0;  // the award's pass count

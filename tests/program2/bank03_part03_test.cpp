@@ -841,6 +841,9 @@ TEST_F(SetUpChains, SetUpChainCopiesTheSelectedByte) {
       {"$075B", 0, 0x03, 0x81, 0x0300, 0x0180, 0x00C0, 4, 0x10},
       {"$0751", 1, 0x03, 0x81, 0x8100, 0x4080, 0x2040, 4, 0x10},
       {"even: the second bound even", 0, 0x02, 0x81, 0x0200, 0x0100, 0x0080, 0, 0x00},
+      // Bytes with the other bits, entered with A's high byte set.
+      {"$075B = $7C", 0, 0x7C, 0x81, 0x7C00, 0x3E00, 0x1F00, 0, 0x00},
+      {"$0751 = $FD", 1, 0x03, 0xFD, 0xFD00, 0x7E80, 0x3F40, 4, 0x10},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -848,6 +851,7 @@ TEST_F(SetUpChains, SetUpChainCopiesTheSelectedByte) {
     ram(0x0752) = c.v752;
     ram(0x075B) = c.v75b;
     ram(0x0751) = c.v751;
+    g_cpu.A = 0xFF00;
     returned(call(fn_03_9E0C_M1X1), c.name);
     Ram want = at_call();
     set_up_chain(want);

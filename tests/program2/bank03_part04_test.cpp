@@ -77,7 +77,9 @@ TEST_F(TableJump, Counters) {
   struct Case {
     uint8_t v726, v725, v6a0;
     uint8_t v726_after, v725_after, v6a0_after;
-  } cases[] = {{0x0E, 3, 0x1F, 0x0F, 3, 0x00}, {0x0F, 3, 0x3F, 0x00, 4, 0x00}, {0xFF, 3, 0x05, 0x00, 4, 0x06}};
+  } cases[] = {{0x0E, 3, 0x1F, 0x0F, 3, 0x00}, {0x0F, 3, 0x3F, 0x00, 4, 0x00}, {0xFF, 3, 0x05, 0x00, 4, 0x06},
+               // The counters' high bits: only the low four and five count.
+               {0xEE, 3, 0x7F, 0xEF, 3, 0x00}, {0x2F, 3, 0x9E, 0x00, 4, 0x1F}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x0726) = c.v726;
@@ -126,7 +128,9 @@ TEST_F(DispatchOnly, FirstOamEntry) {
   struct Case {
     uint8_t b78, f06;
     uint8_t b78_after, c00, v801;
-  } cases[] = {{0x0F, 0, 0x10, 3, 0x81}, {0x1F, 1, 0x20, 2, 0x82}, {0xFF, 3, 0x00, 2, 0x84}};
+  } cases[] = {{0x0F, 0, 0x10, 3, 0x81}, {0x1F, 1, 0x20, 2, 0x82}, {0xFF, 3, 0x00, 2, 0x84},
+               // Bit 4 alone decides, whatever bits 5-7.
+               {0xEE, 0, 0xEF, 2, 0x81}, {0xCF, 1, 0xD0, 3, 0x82}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x0B78) = c.b78;
@@ -148,7 +152,8 @@ TEST_F(DispatchOnly, CounterWithWideIndexes) {
     uint16_t w;
     uint8_t v10b, v10c;
     uint16_t after;
-  } cases[] = {{0xFFFE, 0, 7, 0x0000}, {0xFFFE, 5, 0, 0x0001}, {0x1234, 0, 0xFF, 0x1236}};
+  } cases[] = {
+      {0xFFFE, 0, 7, 0x0000}, {0xFFFE, 5, 0, 0x0001}, {0x1234, 0, 0xFF, 0x1236}, {0x1234, 0xFA, 0, 0x1237}};
   for (const Case& c : cases) {
     SetUp();
     g_cpu.flag_x = 0;
@@ -234,34 +239,39 @@ TEST_F(RecordExchange, NoExchange) {
 }
 
 TEST_F(RecordExchange, ExchangeIsItsOwnInverse) {
-  ram(0x0761) = 0x7F;
-  g_cpu.Y = 0x33;
-  const std::vector<uint8_t> before = cells();
-  returned(call(fn_03_A22B_M1X1));
-  Ram want = at_call();
-  EXPECT_TRUE(callee_model::exchange(want));
-  ram_is(want, "exchanged");
-  EXPECT_EQ(g_cpu.flag_c, 0);
-  EXPECT_EQ(g_cpu.X, 0xFF);
-  EXPECT_EQ(g_cpu.Y, 0x33);
-  for (int k = 0; k < 7; k++) {
-    EXPECT_EQ(ram(0x075A + k), k ? 0x20 + k : 0x7F) << k;
-    EXPECT_EQ(ram(0x0761 + k), 0x10 + k) << k;
+  // The player byte's bit 0 turns, every other bit clear or set.
+  for (uint8_t v753 : {0x40, 0xBE}) {
+    SetUp();
+    ram(0x0753) = v753;
+    ram(0x0761) = 0x7F;
+    g_cpu.Y = 0x33;
+    const std::vector<uint8_t> before = cells();
+    returned(call(fn_03_A22B_M1X1));
+    Ram want = at_call();
+    EXPECT_TRUE(callee_model::exchange(want));
+    ram_is(want, "exchanged");
+    EXPECT_EQ(g_cpu.flag_c, 0);
+    EXPECT_EQ(g_cpu.X, 0xFF);
+    EXPECT_EQ(g_cpu.Y, 0x33);
+    for (int k = 0; k < 7; k++) {
+      EXPECT_EQ(ram(0x075A + k), k ? 0x20 + k : 0x7F) << k;
+      EXPECT_EQ(ram(0x0761 + k), 0x10 + k) << k;
+    }
+    EXPECT_EQ(ram(0x0754), 2);
+    EXPECT_EQ(ram(0x077F), 1);
+    EXPECT_EQ(ram(0x0780), 3);
+    EXPECT_EQ(ram(0x0781), 5);
+    EXPECT_EQ(ram(0x0753), v753 ^ 1);
+    EXPECT_EQ(ram(0x0EC2), v753 ^ 1);
+    returned(call(fn_03_A22B_M1X1), "again");
+    want = at_call();
+    EXPECT_TRUE(callee_model::exchange(want));
+    ram_is(want, "exchanged back");
+    std::vector<uint8_t> after = cells();
+    after.back() = before.back();  // $0EC2 keeps the last value written
+    EXPECT_TRUE(after == before);
+    EXPECT_EQ(ram(0x0EC2), v753);
   }
-  EXPECT_EQ(ram(0x0754), 2);
-  EXPECT_EQ(ram(0x077F), 1);
-  EXPECT_EQ(ram(0x0780), 3);
-  EXPECT_EQ(ram(0x0781), 5);
-  EXPECT_EQ(ram(0x0753), 0x41);
-  EXPECT_EQ(ram(0x0EC2), 0x41);
-  returned(call(fn_03_A22B_M1X1), "again");
-  want = at_call();
-  EXPECT_TRUE(callee_model::exchange(want));
-  ram_is(want, "exchanged back");
-  std::vector<uint8_t> after = cells();
-  after.back() = before.back();  // $0EC2 keeps the last value written
-  EXPECT_TRUE(after == before);
-  EXPECT_EQ(ram(0x0EC2), 0x40);
 }
 
 TEST_F(RecordExchange, CarryRuleAndTheLongForm) {
@@ -381,6 +391,9 @@ TEST_F(HandOver, LifeLossTakesTheValueFromTheTableCappedByTheLimit) {
       {2, 1, 0x0F, 0x0A},  // X = 4, low nibble of $9A
       {0, 0, 0x01, 0x01},  // X = 0, high nibble of $12: 1, within the limit
       {3, 1, 0x08, 0x00},  // X = 6, low nibble of $DE: 14 > 8
+      // Bits 1 and 0 alone pick the entry and the nibble.
+      {2, 0x93, 0x0F, 0x0C},  // X = 5, low nibble of $BC
+      {2, 0x6C, 0x0F, 0x09},  // X = 4, high nibble of $9A
   };
   for (const Case& c : cases) {
     SetUp();

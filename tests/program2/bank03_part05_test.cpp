@@ -436,26 +436,28 @@ TEST_F(Nibbles, RecordReader) {
     uint8_t x;
     uint16_t ptr, offset;
     uint32_t first, second;  // work-RAM offsets of the two bytes read
+    uint8_t b1 = 0xA7, b2 = 0x3C, n1 = 0x07, n2 = 0x0C;  // the bytes and their low nibbles
   } cases[] = {
       {"entry 3", 3, 0x4000, 0x0010, 0x04010, 0x04011},
       {"entry $80: the offset word at $1405", 0x80, 0x4000, 0x0020, 0x04020, 0x04021},
       {"offset $FFFF: the second byte wraps in 16 bits", 0, 0x4000, 0xFFFF, 0x13FFF, 0x04000},
       {"pointer $FFFF: the bank after", 1, 0xFFFF, 0x0001, 0x10000, 0x10001},
+      {"entry $7D, the bytes' other bits", 0x7D, 0x4000, 0x0030, 0x04030, 0x04031, 0x58, 0xC3, 0x08, 0x03},
   };
   for (const Case& c : cases) {
     SetUp();
     set16(0x00FA, c.ptr);
     record(c.x, c.offset);
-    ram(c.first) = 0xA7;
-    ram(c.second) = 0x3C;
+    ram(c.first) = c.b1;
+    ram(c.second) = c.b2;
     g_cpu.X = c.x;
     returned(call(fn_03_ACC2_M1X1), c.name);
     Ram want = at_call();
-    EXPECT_EQ(nibbles(want, c.x), 0x0C);
+    EXPECT_EQ(nibbles(want, c.x), c.n2);
     ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0007), 0x07) << c.name;
-    EXPECT_EQ((uint8_t)g_cpu.A, 0x0C) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x0C) << c.name;
+    EXPECT_EQ(ram(0x0007), c.n1) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.n2) << c.name;
+    EXPECT_EQ(g_cpu.Y, c.n2) << c.name;
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(g_cpu.A >> 8, (2 * c.x) >> 8) << c.name << ": B keeps bit 8 of 2X";
     EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
@@ -533,7 +535,8 @@ TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
   } cases[] = {{0x13, 1, 0x03 + 0xF8, 0x07, false},
                {0x0F, 0, 0x0F + 0x30, 0x06, false},
                {0x1F, 1, 0x07, 0x07, true},
-               {0x20, 2, 0x06, 0x48, false}};  // index 2 reads into the code bytes
+               {0x20, 2, 0x06, 0x48, false},   // index 2 reads into the code bytes
+               {0xC5, 12, 0x05, 0x00, false}};  // bits 6-7: index 12 reads past the stand-in bytes
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
@@ -971,8 +974,9 @@ TEST_F(Advance, AdvanceCodeOnItsOwn) {
   struct Case {
     uint8_t y;
     uint16_t v, nv;
-  } cases[] = {
-      {0x00, 0x12F0, 0x12F0}, {0x01, 0x00FF, 0x0100}, {0x01, 0xFFFF, 0x0000}, {0x80, 0x1234, 0x12B4}};
+    uint8_t v778 = 0xFE;  // bit 0 takes bit 8 of V, the others stay
+  } cases[] = {{0x00, 0x12F0, 0x12F0}, {0x01, 0x00FF, 0x0100}, {0x01, 0xFFFF, 0x0000}, {0x80, 0x1234, 0x12B4},
+               {0x01, 0xFEFF, 0xFF00, 0x01}, {0x00, 0x1234, 0x1234, 0x01}};
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
@@ -980,7 +984,7 @@ TEST_F(Advance, AdvanceCodeOnItsOwn) {
       ram(0x071C) = (uint8_t)c.v;
       ram(0x073D) = 0x40;
       ram(0x0775) = 0xEE;
-      ram(0x0778) = 0xFE;
+      ram(0x0778) = c.v778;
       ram(0x07A1) = 0;
       ram(0x03A1) = 9;
       ram(0x06FF) = 0x33;
@@ -1001,7 +1005,7 @@ TEST_F(Advance, AdvanceCodeOnItsOwn) {
       EXPECT_EQ(ram(0x073F), (uint8_t)c.nv);
       EXPECT_EQ(ram(0x0042), (uint8_t)c.nv);
       EXPECT_EQ(ram(0x0043), c.nv >> 8);
-      EXPECT_EQ(ram(0x0778), 0xFE | ((c.nv >> 8) & 1));
+      EXPECT_EQ(ram(0x0778), (c.v778 & 0xFE) | ((c.nv >> 8) & 1));
       EXPECT_EQ(ram(0x07A1), 8);
       EXPECT_EQ(ram(0x03A1), 0);
       EXPECT_EQ(g_cpu.Y, 1);

@@ -183,6 +183,11 @@ TEST_F(CaseSteps, BandSelection) {
       {"low bits equal dp $46: $0703 cleared, no reset", 0x05, 0x42, 0x02, 2, 0x00, 0x02, false},
       {"$0B: no reset", 0x0B, 0x41, 0x02, 2, 0x55, 0x02, false},
       {"$0A: reset from $0202", 0x0A, 0x41, 0x02, 2, 0x55, 0x77, true},
+      // The other bits of $0FF4 set: bit 7 alone counts for nothing, the low
+      // two bits against dp $46.
+      {"$0FF4 $BC: low bits 0, reset", 0x0A, 0xBC, 0x02, 2, 0x55, 0x77, true},
+      {"$0FF4 $BE: low bits equal dp $46", 0x05, 0xBE, 0x02, 2, 0x00, 0x02, false},
+      {"$0FF4 $7F: low bits equal dp $46", 0x05, 0x7F, 0x03, 2, 0x00, 0x03, false},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -221,6 +226,7 @@ TEST_F(CaseSteps, LimitedStep) {
       {"no mask, dp $5D positive: subtract", 0x00, 0x30, 0x00, 0x00, 0x10, 0x2F, 0xE0, 0x2F},
       {"add limit: $0463 itself, no magnitude", 0x01, 0xF4, 0xF0, 0xF0, 0x00, 0xF0, 0x10, 0xF0},
       {"subtract limit: its magnitude", 0x02, 0x80, 0x10, 0x00, 0x90, 0x90, 0xF0, 0x70},
+      {"no mask, dp $5D $8C: the magnitude of $8D", 0x00, 0x8C, 0xF0, 0xC0, 0x00, 0x8D, 0x10, 0x73},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -310,6 +316,9 @@ TEST_F(CaseSteps, CaseThreeTableStep) {
       {"$03AD $0F: no step", 0x02, 0xFF, 0, 0x0F, 0x05, -1, 0x18, 0x05},
       {"masked off: $0791 cleared", 0x03, 0x00, 0x18, 0x10, 0x05, -1, 0x00, 0x05},
       {"$0791 set: no step", 0x01, 0xFF, 0x07, 0x10, 0x01, -1, 0x07, 0x01},
+      // dp $0C's other bits set: bits 0-1 alone turn for $0202.
+      {"dp $0C $FD, $0202 = 1", 0xFD, 0xFF, 0, 0x00, 0x01, 0, 0x18, 0xFE},
+      {"dp $0C $FE, $03AD $10, $0202 = 5", 0xFE, 0xFF, 0, 0x10, 0x05, 3, 0x18, 0xFD},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -359,6 +368,7 @@ TEST_F(SlotPlacement, Guard) {
     uint8_t v251, v79e, v202;
     bool placed;
     uint8_t v251_after, v436_after, v79e_after;
+    uint8_t v7b8 = 0x01;  // its bit 0 is the table index
   } cases[] = {
       {"parked, delay running: nothing", 0xF8, 3, 0, false, 0xF8, 0x00, 3},
       {"parked, no delay: placed and stepped", 0xF8, 0, 0, true, 0x57, 0xE0, 7},
@@ -366,18 +376,21 @@ TEST_F(SlotPlacement, Guard) {
       {"$20 after the step stays", 0x21, 0, 0, false, 0x20, 0xE0, 0},
       {"$1F after the step parks", 0x20, 0, 0, false, 0xF8, 0xE0, 0},
       {"$00 wraps to $FF and stays", 0x00, 0, 0, false, 0xFF, 0xE0, 0},
+      {"parked, no delay, $07B8 $FE: index 0", 0xF8, 0, 0, true, 0x57, 0xF0, 5, 0xFE},
+      {"$40, $07B8 $05: index 1", 0x40, 0, 0, false, 0x3F, 0xE0, 0, 0x05},
   };
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
       v251() = c.v251;
+      ram(0x07B8 + kSlot) = c.v7b8;
       ram(0x079E) = c.v79e;
       ram(0x0202) = c.v202;
       returned(call(bank_03_B780_M1X1), c.name);
       Ram want = at_call();
       callee_model::slot_step(want, kSlot, image_, true);
       ram_is(want, c.name);
-      EXPECT_EQ(ram(0x0007), 1) << c.name;
+      EXPECT_EQ(ram(0x0007), c.v7b8 == 0xFE ? 0 : 1) << c.name;
       EXPECT_EQ(v251(), c.v251_after) << c.name;
       EXPECT_EQ(ram(0x0436 + kSlot), c.v436_after) << c.name;
       EXPECT_EQ(ram(0x079E), c.v79e_after) << c.name;

@@ -315,6 +315,12 @@ TEST_F(CaseChain, CaseOneReload) {
       {"$0704 set, $0237 $14", 0x10, 0, 0, 0, 0x14, 0, 1, 2, 0x44, true, 0x02},
       {"$0704 set, $0237 $13", 0x10, 0, 0, 0, 0x13, 0, 1, 2, 0x18, true, 0x02},
       {"$0704 clear: no band, no $0202", 0x10, 0, 0, 0, 0x13, 0, 0, 2, 0x44, false, 0x01},
+      // Bit 7 of dp $0A alone takes part: every other bit set with dp $0D
+      // all set, then dp $0A all set with bit 7 of dp $0D clear.
+      {"falling, dp $0A $7F: the height test, reload", 0x90, 0x7F, 0xFF, 0x30, 0x20, 0x00, 0, 0, 0x44, false,
+       0x01},
+      {"falling, dp $0A $FF, dp $0D $7F: reload", 0x90, 0xFF, 0x7F, 0x30, 0x20, 0x00, 0, 0, 0x44, false,
+       0x01},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -350,6 +356,11 @@ TEST_F(CaseChain, StepSetUp) {
       {"$0C: row 1 and the sound", 0x0C, 0x08, 0xFB, 0x62, 0x30, 8},
       {"$0C, dp $09 low bits set: row 1 only", 0x0C, 0x01, 0xFB, 0x62, 0x00, 8},
       {"$04: row 2", 0x04, 0, 0x80, 0x63, 0x00, 8},
+      // Bit 3 of the masked byte alone picks row 1, dp $09's low bits alone
+      // the sound.
+      {"$F7: row 2", 0xF7, 0, 0x80, 0x63, 0x00, 8},
+      {"$08, dp $09 $F8: row 1 and the sound", 0x08, 0xF8, 0xFB, 0x62, 0x30, 8},
+      {"$08, dp $09 $07: row 1 only", 0x08, 0x07, 0xFB, 0x62, 0x00, 8},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -386,6 +397,9 @@ TEST_F(CaseChain, BranchTests) {
       // Only through $B4E3's own entry: dp $28 = 3 is a non-zero case there.
       {"$B4E3 alone, dp $28 = 3, $078A set", 0, 0x80, 0, 3, 1, 1, 0xF0, true},
       {"$B4E3 alone, dp $28 = 3, none", 0, 0x80, 0, 3, 1, 0, 0xF0, false},
+      // dp $0A with every bit: bit 7 of dp $0D alone decides.
+      {"dp $0A $FF, dp $0D $7F", 0, 0xFF, 0x7F, 0, 1, 1, 0x10, true},
+      {"dp $0A $FF, dp $0D $FF: falling too", 0, 0xFF, 0xFF, 0, 1, 1, 0x10, false},
   };
   for (const Case& c : cases)
     for (TrovikEntryFn fn : {fn_03_B4AD_M1X1, fn_03_B4E3_M1X1}) {
@@ -479,6 +493,9 @@ TEST_F(CaseChain, LimitTail) {
       {"standing, $078B clear", 0, 0x10, 0, 1, 1, 0, 0, 0, 1, 0x32, 0x42, 0x90, 0, 0},
       {"state 7: the last limit", 1, 0x19, 0, 0, 0, 0, 0, 7, 1, 0x31, 0x44, 0x51, 0, 0},
       {"doubled amount", 1, 0x18, 0, 0, 0, 0, 0, 0, 2, 0x32, 0x42, 0x20, 1, 0},
+      // Bit 6 of dp $0A alone, the others set.
+      {"standing, every bit but 6", 0, 0x10, 0, 1, 1, 0xBF, 0, 0, 1, 0x32, 0x42, 0x90, 0, 0},
+      {"standing, every bit", 0, 0x10, 0, 1, 1, 0xFF, 0, 0, 1, 0x31, 0x41, 0x51, 0, 0x0A},
   };
   for (const Case& c : cases) {
     SetUp();

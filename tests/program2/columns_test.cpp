@@ -103,14 +103,24 @@ TEST_F(Columns, TileWord26DecidesTheMarkBeforeTheCall) {
     uint8_t code;
     uint16_t ece_before, ece;
     uint16_t queued;  // the column's VRAM address in the tile-string buffer, 0: none
+    int hi743 = -1, dp5c = 1, dp5d = -1;  // $0744 and dp $5D when not the pattern's
   } cases[] = {{60, 0x0033, 0x0133, 0}, {58, 0x0033, 0x0133, 0},      {59, 0x0033, 0x0000, 0},
                {11, 0x0033, 0x0033, 0}, {60, 0x0000, 0x0101, 0x0344}, {58, 0x0000, 0x0101, 0x0344},
-               {59, 0x0100, 0x0000, 0x1545}};
+               {59, 0x0100, 0x0000, 0x1545},
+               // Every other bit of the marks set, then clear; the words
+               // whose low bytes $0743 and dp $5C are read as: their high
+               // bytes set, dp $5C with every bit but 0 and 1.
+               {60, 0xFEFF, 0xFFFF, 0}, {58, 0x01FF, 0x01FF, 0},
+               {59, 0x00FF, 0x0000, 0}, {59, 0xFFFF, 0x0000, 0x1545},
+               {60, 0x0000, 0x0101, 0x0344, 0xFF, 0xFC, 0xFF}};
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
       ram(0x06A1 + 11) = c.code;
       set16(0x0ECE, c.ece_before);
+      if (c.hi743 >= 0) ram(0x0744) = (uint8_t)c.hi743;
+      ram(0x005C) = (uint8_t)c.dp5c;
+      if (c.dp5d >= 0) ram(0x005D) = (uint8_t)c.dp5d;
       returned(call(fn_03_922D_M1X1));
       EXPECT_EQ(ram16(0x0ECE), c.ece) << (int)c.code << " " << std::hex << c.ece_before;
       EXPECT_EQ(ram16(0x1700), c.queued ? 12 : 0) << (int)c.code << " " << std::hex << c.ece_before;
@@ -128,12 +138,18 @@ TEST_F(Columns, TileWord26DecidesTheMarkBeforeTheCall) {
 TEST_F(Columns, NoCallWhenStageOrModeSaySo) {
   struct Case {
     uint8_t e743, dp5c;
-  } cases[] = {{1, 1}, {0, 0}, {0, 3}};
+    int hi743 = -1, dp5d = -1;  // $0744 and dp $5D when not the pattern's
+  } cases[] = {{1, 1}, {0, 0}, {0, 3},
+               // Every other bit of $0743, the high bytes 0; dp $5C 0 or 3
+               // with every bit of dp $5D set.
+               {0xFE, 1, 0x00, 0x00}, {0, 0, 0x00, 0xFF}, {0, 3, 0x00, 0xFF}, {0, 3, 0xFF, 0x00}};
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
       ram(0x0743) = c.e743;
       ram(0x005C) = c.dp5c;
+      if (c.hi743 >= 0) ram(0x0744) = (uint8_t)c.hi743;
+      if (c.dp5d >= 0) ram(0x005D) = (uint8_t)c.dp5d;
       ram(0x06A1 + 11) = 60;
       set16(0x0ECE, 0x0000);  // $04:8D71 would queue a column
       returned(call(fn_03_922D_M1X1));
@@ -171,6 +187,21 @@ TEST_F(Columns, ColumnAddressWrapsAndTheEarlyReturn) {
     EXPECT_EQ(ram(0x0721), 0);
     EXPECT_EQ(ram(0x0720), 0x16);
     built_is(0, 0, "the address wraps");
+
+    // The other bits of both bytes: $F8 steps to $F9 and stays; $DF wraps
+    // and turns bit 2 of $ED.
+    struct Step {
+      uint8_t v721, v720, v721_after, v720_after;
+    } steps[] = {{0xF8, 0x12, 0xF9, 0x12}, {0xDF, 0xED, 0x00, 0xE9}};
+    for (const Step& t : steps) {
+      SetUp();
+      ram(0x0721) = t.v721;
+      ram(0x0720) = t.v720;
+      returned(call(fn_03_922D_M1X1));
+      EXPECT_EQ(ram(0x0721), t.v721_after);
+      EXPECT_EQ(ram(0x0720), t.v720_after);
+      built_is(0, 0, "$0721 = " + std::to_string(t.v721));
+    }
 
     SetUp();
     ram(0x0EC9) = 1;

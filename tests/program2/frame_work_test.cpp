@@ -27,6 +27,12 @@ TEST_F(FrameWork, FrameWorkLeavesOnlyForXOrYAtFullBrightnessAndClearsTheTimerOnA
       {"timer, Start on pad 2", 0x01, 5, 1, 0, 0, 0, 0x10, 0x0F, false, 0, 0},
       {"timer, pad 1 pressed for player 2", 0x01, 5, 1, 0x80, 0x90, 0, 0, 0x0F, false, 5, 1},
       {"timer out", 0x01, 0, 0, 0x80, 0, 0, 0, 0x0F, false, 0, 1},
+      // Every other button with X and Y clear, then with them set; every
+      // other button of the high byte with Start and B clear, then set.
+      {"menu, every button but X and Y", 0x80, 5, 0, 0xBF, 0xBF, 0xBF, 0xBF, 0x0F, false, 5, 0x80},
+      {"menu, every button on pad 2", 0x80, 5, 0, 0xBF, 0xBF, 0xFF, 0xFF, 0x0F, true, 5, 0x80},
+      {"timer, every high-byte button but Start or B", 0x01, 5, 0, 0x7F, 0x6F, 0, 0, 0x0F, false, 5, 1},
+      {"timer, every button of the high byte", 0x01, 5, 0, 0x7F, 0xFF, 0, 0, 0x0F, false, 0, 0},
   };
   for (const Case& c : cases) {
     boot();
@@ -73,6 +79,8 @@ TEST_F(FrameWork, PauseRequestCases) {
       {"$0B75 = 2", 1, 3, 0, 0x0F, 0, 0, 0, 2, 3, 0, 0x10, 0, false, 0, 3},
       {"$0F8A counts down", 1, 3, 0, 0x0F, 0, 0, 0, 0, 3, 0, 0x10, 0, false, 0, 2},
       {"$0B75 = 1", 1, 3, 0, 0x0F, 0, 0, 0, 1, 0, 0, 0x10, 0, false, 0, 0},
+      {"every button but Start", 1, 3, 0, 0x0F, 0, 0, 0, 0, 0, 0, 0xEF, 0, false, 0, 0},
+      {"every button", 1, 3, 0, 0x0F, 0, 0, 0, 0, 0, 0, 0xFF, 0, true, 0x11, 0},
   };
   for (const Case& c : cases) {
     boot();
@@ -223,14 +231,26 @@ TEST_F(Sprites, EachHidingEntryStoresWhatItsDescriptionSays) {
 }
 
 TEST_F(FrameWork, StartBranchGoesToTheNextStateOrTheInterpreter) {
-  ram(0x0FF7) = 0x10;
-  ram(0x0770) = 4;
-  returned(call(fn_03_86D9_M1X1));
-  ram_is({{kCnt87D3, 1}}, "the next game state (its stand-in) runs on the interpreter");
-  boot();
-  ram(0x0FF6) = 0x20;
-  returned(call(fn_03_86D9_M1X1));
-  ram_is({{kCnt871A, 1}}, "no Start: $871A on the interpreter");
+  struct Case {
+    const char* name;
+    int ff6, ff7;  // -1: the pattern's
+    uint16_t counter;
+    int v770 = -1;
+  } cases[] = {
+      {"the next game state (its stand-in) runs on the interpreter", -1, 0x10, kCnt87D3, 4},
+      {"no Start: $871A on the interpreter", 0x20, -1, kCnt871A},
+      // Every other button on both pads, then Start alone on pad 1.
+      {"every button but Start", 0xEF, 0xEF, kCnt871A},
+      {"Start alone on pad 1", 0x10, 0x00, kCnt87D3},
+  };
+  for (const Case& c : cases) {
+    boot();
+    if (c.ff6 >= 0) ram(0x0FF6) = (uint8_t)c.ff6;
+    if (c.ff7 >= 0) ram(0x0FF7) = (uint8_t)c.ff7;
+    if (c.v770 >= 0) ram(0x0770) = (uint8_t)c.v770;
+    returned(call(fn_03_86D9_M1X1));
+    ram_is({{c.counter, 1}}, c.name);
+  }
 }
 
 }  // namespace

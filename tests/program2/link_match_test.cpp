@@ -109,17 +109,24 @@ TEST_F(LinkMatch, LinkCheck) {
     uint8_t state, linked, v71f;
     uint8_t state_after;
     bool matched;  // went on to $C43C (and its hand-off)
+    uint8_t at = 0x15;  // the linked slot's state byte
   } cases[] = {
       {"linked slot free: cleared", 0x85, 0, 0x03, 0x00, false},
       {"linked slot taken: kept", 0x85, 1, 0x03, 0x85, false},
       {"bits 4-6 ignored", 0xF5, 0, 0x03, 0x00, false},
       {"free, $071F low bits all set", 0x00, 0, 0x07, 0x00, false},
       {"free: the match", 0x00, 0, 0x0B, 0x00, true},
+      // The low three bits of $071F alone, the low nibble of the state
+      // alone names the linked slot.
+      {"free, $071F $F8: the match", 0x00, 0, 0xF8, 0x00, true},
+      {"free, $071F $F7", 0x00, 0, 0xF7, 0x00, false},
+      {"$FA, linked slot 10 free: cleared", 0xFA, 0, 0x03, 0x00, false, 0x1A},
+      {"$8A, linked slot 10 taken: kept", 0x8A, 1, 0x03, 0x8A, false, 0x1A},
   };
   for (const Case& c : cases) {
     SetUp();
     ram(0x0012) = c.state;
-    ram(0x0015) = c.linked;
+    ram(c.at) = c.linked;
     ram(0x071F) = c.v71f;
     ram(0x0745) = 0;
     g_cpu.X = 2;

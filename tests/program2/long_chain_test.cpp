@@ -234,6 +234,7 @@ TEST_F(LongChain, SelectorRewritesOfF275AndF295) {
     TrovikEntryFn fn;
     uint8_t sel;
     Six after;
+    Six before = {0x11, 0x22, 0x33, 0x44, 0x3F, 0xC5};
   } cases[] = {
       {"$F275, $17: nothing", fn_03_F275_M1X1, 0x17, {0x11, 0x22, 0x33, 0x44, 0x3F, 0xC5}},
       {"$F275, $18", fn_03_F275_M1X1, 0x18, {0x2C, 0x6C, 0xAC, 0xEC, 0xAC, 0xEC}},
@@ -243,11 +244,14 @@ TEST_F(LongChain, SelectorRewritesOfF275AndF295) {
       {"$F295, $0D", fn_03_F295_M1X1, 0x0D, {0x11, 0x22, 0x33, 0x44, 0x38, 0xC8}},
       {"$F295, $0C", fn_03_F295_M1X1, 0x0C, {0x11, 0x22, 0x33, 0x44, 0x3F, 0xC5}},
       {"$F295, $0E", fn_03_F295_M1X1, 0x0E, {0x11, 0x22, 0x33, 0x44, 0x3F, 0xC5}},
+      // The high nibbles kept whatever they hold.
+      {"$F295, $0D, the nibbles' other bits", fn_03_F295_M1X1, 0x0D, {0x11, 0x22, 0x33, 0x44, 0xC8, 0x38},
+       {0x11, 0x22, 0x33, 0x44, 0xC0, 0x3A}},
   };
   for (const Case& c : cases) {
     SetUp();
     ram(0x00EF) = c.sel;
-    six(0x10, {0x11, 0x22, 0x33, 0x44, 0x3F, 0xC5});
+    for (int k = 0; k < 6; k++) ram(kSix + 0x10 + 4 * k) = c.before[k];
     g_cpu.Y = 0x10;
     returned(call(c.fn), c.name);
     Ram want = at_call();
@@ -362,6 +366,7 @@ TEST_F(LongChain, MarkAndExchangeOfF188) {
     uint8_t sel, f0, y;
     bool decimal;
     uint8_t x;  // the exchange's other offset
+    uint8_t mark = 0x12, marked = 0x92;  // the byte at $0903 + Y and the six it becomes
   } cases[] = {
       {"$05: X = Y", 0x05, 1, 0x10, false, 0x10},
       {"$11: X = Y", 0x11, 1, 0x10, false, 0x10},
@@ -372,6 +377,7 @@ TEST_F(LongChain, MarkAndExchangeOfF188) {
       {"$14: X = Y + 8", 0x14, 1, 0x10, false, 0x18},
       {"$14, Y = $F8: X wraps to 0", 0x14, 1, 0xF8, false, 0x00},
       {"$14, decimal: $15 + 8 = $23", 0x14, 1, 0x15, true, 0x23},
+      {"$05, the byte $ED", 0x05, 1, 0x10, false, 0x10, 0xED, 0xED},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -380,7 +386,7 @@ TEST_F(LongChain, MarkAndExchangeOfF188) {
     ram(0x00EC) = 0x00;
     ram(0x036A) = 1;  // $F1D2 writes nothing
     for (int k = 0; k < 0x30; k++) ram((uint16_t)(0x0900 + c.y + k)) = 0;
-    ram(kSix + c.y) = 0x12;
+    ram(kSix + c.y) = c.mark;
     // The exchange: bytes at $0902/$0906 + X against $0912/$0916 + Y.
     ram((uint16_t)(0x0902 + c.x)) = 0xA2;
     ram((uint16_t)(0x0906 + c.x)) = 0xA6;
@@ -401,7 +407,8 @@ TEST_F(LongChain, MarkAndExchangeOfF188) {
     EXPECT_EQ(ram((uint16_t)(0x0906 + c.x)), 0xB6) << c.name;
     EXPECT_EQ(ram((uint16_t)(0x0912 + c.y)), 0xA2) << c.name;
     EXPECT_EQ(ram((uint16_t)(0x0916 + c.y)), 0xA6) << c.name;
-    for (int k = 0; k < 6; k++) EXPECT_EQ(ram((uint16_t)(kSix + c.y + 4 * k)), 0x92) << c.name << " byte " << k;
+    for (int k = 0; k < 6; k++)
+      EXPECT_EQ(ram((uint16_t)(kSix + c.y + 4 * k)), c.marked) << c.name << " byte " << k;
   }
 }
 
@@ -441,6 +448,7 @@ TEST_F(LongChain, BitPatternsOfF1D2) {
     uint8_t sel, ec, f0, v79b, f49, v36a, first;
     Six after;
     bool patterns;
+    Six rest = {0x22, 0x33, 0x44, 0x55, 0x66};  // the five bytes after the first
   } cases[] = {
       {"$036A set: nothing", 0x07, 0x04, 0, 0x10, 0, 1, 0x41, {0x41, 0x22, 0x33, 0x44, 0x55, 0x66}, false},
       {"selector 5: nothing", 0x05, 0x04, 0, 0x10, 0, 0, 0x41, {0x41, 0x22, 0x33, 0x44, 0x55, 0x66}, false},
@@ -458,6 +466,31 @@ TEST_F(LongChain, BitPatternsOfF1D2) {
       {"$11, $EC 1, $F0 0, $079B $0F", 0x11, 0x01, 0, 0x0F, 0, 0, 0x41, {0x41, 0x22, 0x26, 0x66, 0x15, 0x66}, false},
       {"$11, $EC 1, $F0 set", 0x11, 0x01, 1, 0x10, 0, 0, 0x41, {0x01, 0x62, 0x33, 0x44, 0x55, 0x66}, false},
       {"$11, $EC 2, $F0 0: pattern, then $0913/$0917", 0x11, 0x02, 0, 0x10, 0, 0, 0x41, {0x00, 0x40, 0x00, 0x40, 0x00, 0x40}, true},
+      // The bytes' other bits: the masks clear or set only their bits.
+      {"$07, dp $EC 4, first $BE", 0x07, 0x04, 0, 0x10, 0, 0, 0xBE, {0xBE, 0xFE, 0xBE, 0xFE, 0xBE, 0xFE},
+       true},
+      {"$11, $EC 1, $F0 0, $079B $0F, the other bits",
+       0x11,
+       0x01,
+       0,
+       0x0F,
+       0,
+       0,
+       0x41,
+       {0x41, 0x22, 0x99, 0xD9, 0xAA, 0xD9},
+       false,
+       {0x22, 0x33, 0x44, 0xAA, 0x99}},
+      {"$11, $EC 1, $F0 set, the other bits",
+       0x11,
+       0x01,
+       1,
+       0x10,
+       0,
+       0,
+       0xBE,
+       {0xBE, 0xDD, 0x33, 0x44, 0x55, 0x66},
+       false,
+       {0xDD, 0x33, 0x44, 0x55, 0x66}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -467,7 +500,8 @@ TEST_F(LongChain, BitPatternsOfF1D2) {
     ram(0x079B) = c.v79b;
     ram(0x0F49) = c.f49;
     ram(0x036A) = c.v36a;
-    six(0x10, {c.first, 0x22, 0x33, 0x44, 0x55, 0x66});
+    ram(kSix + 0x10) = c.first;
+    for (int k = 0; k < 5; k++) ram(kSix + 0x10 + 4 * (k + 1)) = c.rest[k];
     g_cpu.Y = 0x10;
     note_ram();
     std::vector<uint32_t> path = path_then_run(fn_03_F1D2_M1X1, c.name);
@@ -758,6 +792,9 @@ TEST_F(LongChain, FirstHalvesOfF074AndF08A) {
       {"$F08A, $EC 4, $EF 6, bit 5 set", fn_03_F08A_M1X1, 0xF0AE, 6, 4, 0x20, 0, 0x40, 0x54, 0x42, 6},
       {"$F08A, $EC 4, $EF 3", fn_03_F08A_M1X1, 0xF0AE, 3, 4, 0x00, 0, 0x40, 0x66, 0x42, 3},
       {"$F08A, $EC 3, $EF 5: nothing", fn_03_F08A_M1X1, 0xF0AE, 5, 3, 0x00, 0x99, 0x40, 0x33, 0x40, 0x99},
+      // Bit 5 of dp $ED alone.
+      {"$F08A, $EC 4, $EF 6, dp $ED $DF", fn_03_F08A_M1X1, 0xF0AE, 6, 4, 0xDF, 0, 0x40, 0x8A, 0x41, 6},
+      {"$F08A, $EC 4, $EF 6, dp $ED $FF", fn_03_F08A_M1X1, 0xF0AE, 6, 4, 0xFF, 0, 0x40, 0x54, 0x42, 6},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -794,6 +831,9 @@ TEST_F(LongChain, SecondHalfOfF08A) {
       {"$EF 5, dp $ED 8: X = $B4, $F0DD", 5, 0x08, 0xF0DD, 0x08, 0xB4},
       {"$EF 5, dp $ED 1: $F11A with A = 0", 5, 0x01, 0xF11A, 0x00, 0x33},
       {"$EF 4: $F0C2's code", 4, 0x00, 0xF0C2, 0x04, 0x33},
+      // Bit 3 of dp $ED alone.
+      {"$EF 5, dp $ED $F7: $F11A with A = 0", 5, 0xF7, 0xF11A, 0x00, 0x33},
+      {"$EF 5, dp $ED $FF: X = $B4, $F0DD", 5, 0xFF, 0xF0DD, 0x08, 0xB4},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -898,6 +938,10 @@ TEST_F(LongChain, ExitsOfF003) {
       {"2, dp $02 5", 2, 0x01, 0x20, 0x05, false, 0xF12D, 0xE4, 0xF5, 0xE4, 0xF5},
       {"2, dp $02 5, decimal", 2, 0x01, 0x20, 0x05, true, 0xF12D, 0xE4, 0x95, 0xE4, 0x95},
       {"2, bit 5 clear", 2, 0x01, 0x00, 0x35, false, 0xF12D, 0xE4, 0x00, 0x77, 0x35},
+      // Bit 0 of $0363 and bit 5 of dp $ED alone.
+      {"2, $0363 $FE, dp $ED $FF: the table's", 2, 0xFE, 0xFF, 0x35, false, 0xF12D, 0x24, 0x25, 0x24, 0x25},
+      {"2, $0363 $7D: $E4", 2, 0x7D, 0x20, 0x35, false, 0xF12D, 0xE4, 0x25, 0xE4, 0x25},
+      {"2, dp $ED $DF: nothing stored", 2, 0x01, 0xDF, 0x35, false, 0xF12D, 0xE4, 0x00, 0x77, 0x35},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -948,6 +992,9 @@ TEST_F(LongChain, TestsOfF04AAndF05E) {
       {"$F05E, X $90, dp $ED $20", fn_03_F05E_M1X1, 0x90, 0, 0x20, 0x0F, 0xF11A, 0x90, 0x77, 0x77},
       {"$F05E, X $90, $079B $0F", fn_03_F05E_M1X1, 0x90, 0, 0x00, 0x0F, 0xF11A, 0x96, 0x77, 0x77},
       {"$F05E, X $90, $079B $10", fn_03_F05E_M1X1, 0x90, 0, 0x00, 0x10, 0xF11A, 0x90, 0x77, 0x77},
+      // Bit 5 of dp $ED alone.
+      {"$F05E, X $90, dp $ED $DF, $079B $0F", fn_03_F05E_M1X1, 0x90, 0, 0xDF, 0x0F, 0xF11A, 0x96, 0x77, 0x77},
+      {"$F05E, X $90, dp $ED $FF", fn_03_F05E_M1X1, 0x90, 0, 0xFF, 0x0F, 0xF11A, 0x90, 0x77, 0x77},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -324,6 +324,13 @@ TEST_F(Slots, StartAndRun) {
       {"state 1, $04 moving left: drawn", 1, 0x04, 0xF0, 1, true, false},
       {"state 2: started (direction 2), then run", 2, 0x04, 2, 1, true, false},
       {"state 3: started again next call", 3, 0x04, 1, 2, true, false},
+      // Bits 5-7 alone end it; with bits 4-7 clear only the low bits the
+      // direction names count.
+      {"state 1, $E0: ends", 1, 0xE0, 0x10, 0, false, false},
+      {"state 1, $0B moving right: drawn", 1, 0x0B, 0x10, 1, true, false},
+      {"state 1, $07 moving right: drawn", 1, 0x07, 0x10, 1, true, false},
+      {"state 1, $0B moving left: drawn", 1, 0x0B, 0xF0, 1, true, false},
+      {"state 1, $07 moving left: drawn", 1, 0x07, 0xF0, 1, true, false},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -386,6 +393,9 @@ TEST_F(Slots, RunningDraw) {
       {"left at $F7: no mark", 0x00, 0xF0, 0xF7, 0xBE, 0x28, 0},
       {"left at $F8: marked", 0x00, 0xF0, 0xF8, 0xBE, 0x28, 1},
       {"right at $F8: no mark", 0x00, 0x10, 0xF8, 0xBE, 0x28, 0},
+      // Bits 2 and 3 alone, the others set.
+      {"dp $09 = $FB: flipped", 0xFB, 0x10, 0x80, 0xBE, 0xE8, 0},
+      {"dp $09 = $F7: tile $BF", 0xF7, 0x10, 0x80, 0xBF, 0x28, 0},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -445,6 +455,20 @@ TEST_F(Slots, EndingFrames) {
                             0x84, 0x4C, 0xC8, 0x68, 0x84, 0x54, 0xC8, 0xE8};
   for (int i = 0; i < 16; i++) EXPECT_EQ(ram(0x0860 + i), group[i]) << "byte " << i;
   EXPECT_EQ(ram(kCntFD23), 1);
+  // The frame is bits 1-3 of the state alone: $90 draws frame 0, $B8
+  // (frame 4) frees the slot.
+  for (auto [st, after] : {std::pair<uint8_t, uint8_t>{0x90, 0x91}, {0xB8, 0x00}}) {
+    SetUp();
+    state(0) = st;
+    ram(0x0068) = 0x10;
+    ram(0x0862) = 0;
+    returned(call(bank_03_B6E6_M1X1));
+    want = at_call();
+    update(want, 0);
+    ram_is(want, "state " + std::to_string(st));
+    EXPECT_EQ(state(0), after) << (int)st;
+    EXPECT_EQ(ram(0x0862), after ? 0xC4 : 0) << (int)st;
+  }
 }
 
 TEST_F(Slots, EndingMarks) {

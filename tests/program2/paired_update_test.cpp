@@ -105,6 +105,12 @@ TEST_F(Paired, Update) {
       {"dp $C8 = 0: kept", 0x25, 0, 0xF0, 0xF5, 0x25, 0xF5, 0, true, 0x05},
       {"nibble 1, low nibble 3: request", 0x31, 1, 0x03, 0x00, 0x00, 0x00, 1, false, 0x01},
       {"nibble 1, low nibble 5: the nibble", 0x31, 1, 0x05, 0x00, 0x01, 0x00, 0, false, 0x05},
+      // The low nibbles alone count: the flags' and $0244's other bits set,
+      // then clear.
+      {"nibble 8 under bits 6-7: the full path", 0xC8, 1, 0xEF, 0xF1, 0xC8, 0xF0, 0, true, 0x08},
+      {"nibble 1 alone, low nibble 3: request", 0x01, 1, 0x03, 0x00, 0x00, 0x00, 1, false, 0x01},
+      {"nibble 1, $0244 $F4: request", 0x31, 1, 0xF4, 0x00, 0x00, 0x00, 1, false, 0x01},
+      {"nibble 1, $0244 $8B: the nibble", 0x31, 1, 0x8B, 0x00, 0x01, 0x00, 0, false, 0x0B},
   };
   // X + 13 is a CLC and an ADC: with either carry on entry.
   both_carries([&] {

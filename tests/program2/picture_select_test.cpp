@@ -118,6 +118,9 @@ TEST_F(PictureSelect, TenStepCycle) {
       {"second half, byte 10 + 2 set", 1, 0x00, 1, 2, 0xAA, 0x49},
       {"second half, byte 10 + 3 zero", 2, 0x00, 1, 3, 0xAA, 0x41},
       {"second half, step 9 to 0: byte 10 zero", 9, 0x08, 1, 0, 0, 0x41},
+      // dp $09's low two bits alone.
+      {"step 2, dp $09 $FC: to 3", 2, 0xFC, 0, 3, 0xAA, 0x05 * 8 + 0x4F},
+      {"step 2, dp $09 $03: no advance", 2, 0x03, 0, 2, 0xAA, 0x02 * 8 + 0x4F},
   };
   both_carries([&] {
     for (const Case& c : cases) {

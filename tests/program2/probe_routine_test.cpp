@@ -46,8 +46,8 @@ class ProbeRoutine : public Prog2 {
     RtlRemoveApuPortReadObserver(read_port2);
     Prog2::TearDown();
   }
-  void boot_with(bool move_standin) {
-    boot([move_standin](Prog2Image& img) {
+  void boot_with(bool move_standin, const std::function<void(Prog2Image&)>& more = {}) {
+    boot([move_standin, &more](Prog2Image& img) {
       grid_tables(img);
       img.put(0x03EB3F, {0x01, 0x02, 0x03});        // start rows by class
       img.put(0x03E307, {0x40, 0x80});              // thresholds
@@ -67,6 +67,7 @@ class ProbeRoutine : public Prog2 {
       img.standin(0x05D055, {0x5A, 0xAF, 0x61, 0x1F, 0x7E, 0xA8, 0x8A, 0x99, 0x62, 0x1F, 0xC8, 0x98, 0x8F,
                              0x61, 0x1F, 0x7E, 0x7A, 0x6B});
       img.own(kCntD055, kCntD055 + 9);
+      if (more) more(img);
     });
     grid_empty();
     // The entry tests' cells as the cases assume them unless they set them
@@ -439,6 +440,64 @@ TEST_F(ProbeRoutine, CodesTwentyEightToTwentyA) {
   }
 }
 
+// A code the scan found that $E706 passes (its threshold bytes raised
+// above $23 and $76 here), $76 or $23, with dp $28 zero and $0202 = 1: $0256's
+// bits 4-5 dropped (with the sound request and dp $9A first when $0256 is
+// not 0 and dp $9A is), $06DE by $071A when $0219's low nibble is not 0,
+// dp $0F 8 to 2.
+TEST_F(ProbeRoutine, FoundCodeOfTheSoundRequest) {
+  struct Case {
+    const char* name;
+    uint8_t code, v256, dp9a, v219, v71a, dp0f;
+    uint8_t want256, want9a, want6de, want0f;
+    bool request;  // $1600 = 4, $07AF = 0
+  } cases[] = {
+      {"$76, $0256 $FF, dp $9A 0", 0x76, 0xFF, 0x00, 0xF6, 0x00, 0x08, 0xCF, 0x04, 0x5A, 0x02, true},
+      {"$23, $0256 $30, dp $9A set, low nibble 0", 0x23, 0x30, 0x01, 0x30, 0x01, 0x07, 0x00, 0x01, 0x77, 0x07,
+       false},
+      {"$76, $0256 $CF, $071A set", 0x76, 0xCF, 0x00, 0x09, 0x01, 0x05, 0xCF, 0x04, 0xA5, 0x05, true},
+      {"$23, $0256 0: no request", 0x23, 0x00, 0x00, 0x06, 0x00, 0x08, 0x00, 0x00, 0x5A, 0x02, false},
+  };
+  for (const Case& c : cases) {
+    boot_with(false, [](Prog2Image& img) { img.put(0x03E702, {0x30, 0x80}); });
+    ram(0x000F) = c.dp0f;
+    ram(0x0237) = 0x55;
+    ram(0x0219) = c.v219;
+    ram(0x00EB) = 0x10;
+    ram(0x0028) = 0x00;
+    ram(0x0202) = 0x01;
+    ram(0x0256) = c.v256;
+    ram(0x009A) = c.dp9a;
+    ram(0x071A) = c.v71a;
+    ram(0x06DE) = 0x77;
+    ram(0x07AF) = 0x77;
+    ram(0x1600) = 0x77;
+    // The probes (rows $11, $12) and the scan's first lookup (row $13)
+    // find nothing; its second lookup (row $14) finds the code.
+    ram(grid_cell(0, 0x14)) = c.code;
+    returned(call(fn_03_E3A0_M1X1), c.name);
+    Ram want = at_call();
+    uint8_t code = 0;
+    EXPECT_EQ(callee_model::probe_stretch(want, image_, false, &code), callee_model::ProbeStretch::kScanCode)
+        << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_FALSE(callee_model::e706(image_, code)) << c.name;
+    want[0x0256] = c.want256;
+    want[0x009A] = c.want9a;
+    want[0x06DE] = c.want6de;
+    want[0x000F] = c.want0f;
+    if (c.request) {
+      want[0x1600] = 0x04;
+      want[0x07AF] = 0x00;
+    }
+    ram_is(want, c.name);
+    EXPECT_EQ(ram(0x0256), c.want256) << c.name;
+    EXPECT_EQ(ram(0x06DE), c.want6de) << c.name;
+    EXPECT_EQ(ram(0x000F), c.want0f) << c.name;
+    EXPECT_EQ(ram(0x1600), c.request ? 0x04 : 0x77) << c.name;
+  }
+}
+
 // The threshold loop: the highest index 4..1 whose byte $0237 reaches.
 TEST_F(ProbeRoutine, ThresholdIndex) {
   struct Case {
@@ -615,6 +674,12 @@ TEST_F(ProbeRoutine, GuardedSetUp) {
       {"$0219 = $60: column 1", 0x04, 0x15, 0x14, 7, 0, 0, 0x60, true, true, 7, 13},
       {"$0219 = $9F: column 1", 0x04, 0x15, 0x14, 7, 0, 0, 0x9F, true, true, 7, 13},
       {"$0219 = $A0: column 2", 0x04, 0x15, 0x14, 7, 0, 0, 0xA0, true, true, 7, 14},
+      // Bit 2 of dp $0B alone gates; the selector's low two bits alone
+      // pick the row.
+      {"dp $0B $FB: bit 2 clear", 0xFB, 0x15, 0x14, 2, 0, 0, 0x10, false, false, 0, 0},
+      {"dp $0B $FF, selector 2, $075F = 0: 4", 0xFF, 0x15, 0x14, 2, 0, 1, 0x10, true, true, 4, 0},
+      {"selector $FB stays, row 3", 0x04, 0x15, 0x14, 0xFB, 0, 0, 0x5F, true, true, 0xFB, 12},
+      {"selector $F8 stays, row 0", 0x04, 0x15, 0x14, 0xF8, 0, 0, 0x5F, true, true, 0xF8, 0},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -644,7 +709,7 @@ TEST_F(ProbeRoutine, GuardedSetUp) {
     ram_is(want, c.name);
     if (!c.past) {
       EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
-      EXPECT_EQ(g_cpu.A & 0xFF, c.dp0b ? c.dp01 : 0x00) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, (c.dp0b & 0x04) ? c.dp01 : 0x00) << c.name;
       continue;
     }
     EXPECT_EQ(ram(0x06DE), 0x30) << c.name;

@@ -156,6 +156,7 @@ TEST_F(Probe, ProbeCodesTheEntry) {
     uint8_t action, result, v7ad_after, v6bc_after;
     bool coded;
     uint8_t y_table;  // the $BE73 byte added
+    uint8_t v237 = 0x35;
   } cases[] = {
       {"not in the table, $0754 = 0", 0, 0x99, 0, 0, 0, 0, 0x12, 0x00, 0, 0, false, 0},
       {"not in the table, $0754 set", 1, 0x99, 1, 0, 0, 0, 0x11, 0x99, 0, 0, true, 1},
@@ -164,6 +165,11 @@ TEST_F(Probe, ProbeCodesTheEntry) {
       {"$60 again, $07AD clear", 0, 0x60, 0, 0, 1, 0, 0x11, 0xFC, 0, 1, true, 0},
       {"$5B with $07AD set", 0, 0x5B, 0, 0, 1, 5, 0x11, 0x5B, 5, 1, true, 0},
       {"$0714 set picks the second byte", 0, 0x21, 0, 7, 0, 0, 0x11, 0xFC, 0, 0, true, 1},
+      // Only bit 0 of the index turns, whatever the others; the sum's low
+      // bits cleared off $0237 + $08.
+      {"slot index $5C", 0x5C, 0x99, 0, 0, 0, 0, 0x12, 0x00, 0, 0, false, 0},
+      {"slot index $A3", 0xA3, 0x99, 0, 0, 0, 0, 0x12, 0x00, 0, 0, false, 0},
+      {"in the table, $0237 $FA: the sum wraps", 2, 0x21, 0, 0, 0, 0, 0x11, 0xFC, 0, 0, true, 0, 0xFA},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -175,7 +181,7 @@ TEST_F(Probe, ProbeCodesTheEntry) {
       ram(0x0714) = c.v714;
       ram(0x06BC) = c.v6bc;
       ram(0x07AD) = c.v7ad;
-      ram(0x0237) = 0x35;
+      ram(0x0237) = c.v237;
       ram(0x0219) = 0x41;
       ram(0x0078) = 0x06;
       ram(0x00BB) = 0x77;
@@ -196,7 +202,7 @@ TEST_F(Probe, ProbeCodesTheEntry) {
       EXPECT_EQ(ram(kEntries + 0x20), 0x27) << c.name;
       EXPECT_EQ(ram(0x078C), 0x10) << c.name;
       EXPECT_EQ(ram(0x0005), 0x99) << c.name << ": the pushed code";
-      EXPECT_EQ(ram(0x0244 + x), (uint8_t)((0x35 + (c.y_table ? 0x18 : 0x08)) & 0xF0)) << c.name;
+      EXPECT_EQ(ram(0x0244 + x), (uint8_t)((c.v237 + (c.y_table ? 0x18 : 0x08)) & 0xF0)) << c.name;
       EXPECT_EQ(ram(0x0226 + x), 0x40) << c.name;
       EXPECT_EQ(ram(0x0085 + x), 0x06) << c.name;
       EXPECT_EQ(ram(0x00C8 + x), 0x77) << c.name;
@@ -267,6 +273,7 @@ TEST_F(Probe, PositionStore) {
       {false, 0xF9, 0x12, 0x00, 0x13},
       {false, 0x95, 0x12, 0x90, 0x12},
       {true, 0x95, 0x12, 0x00, 0x13},  // 95 + 08 = 103
+      {false, 0xF6, 0x12, 0xF0, 0x12},
   };
   both_carries([&] {
     for (const Case& c : cases) {

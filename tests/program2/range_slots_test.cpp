@@ -291,6 +291,7 @@ TEST_F(Ranges, SlotFiveCheck) {
     uint8_t dp21, dp0f, v23d, v237, v422, v10e;
     bool calls, step, table;
     uint8_t v422_after, v23d_after, v10e_after, v10d_after;
+    uint8_t v202 = 0x02, v2fd = 0x60;  // bit 1 of $0202 picks $60 or $6E
   } cases[] = {
       {"kind not $30", 0x31, 4, 0xA9, 0xA1, 1, 0x10, false, false, false, 1, 0xA9, 0x10, 0x50},
       {"state not 4", 0x30, 3, 0xA9, 0xA1, 1, 0x10, true, false, false, 1, 0xA9, 0x10, 0x50},
@@ -298,6 +299,8 @@ TEST_F(Ranges, SlotFiveCheck) {
       {"step, low byte 0, $010E = $FF", 0x30, 4, 0xA9, 0xA1, 0, 0xFF, true, true, false, 0xFF, 0xAA, 0x00, 0x4F},
       {"$023D at $AA: the table", 0x30, 4, 0xAA, 0xA1, 1, 0x10, true, false, true, 1, 0xAA, 0x10, 0x50},
       {"$0237 at $A2: the table", 0x30, 4, 0xA9, 0xA2, 1, 0x10, true, false, true, 1, 0xA9, 0x10, 0x50},
+      {"the table, $0202 $FD: $6E", 0x30, 4, 0xAA, 0xA1, 1, 0x10, true, false, true, 1, 0xAA, 0x10, 0x50,
+       0xFD, 0x6E},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -310,7 +313,7 @@ TEST_F(Ranges, SlotFiveCheck) {
     ram(0x010E) = c.v10e;
     ram(0x010D) = 0x50;
     ram(0x010F) = 1;
-    ram(0x0202) = 0x02;
+    ram(0x0202) = c.v202;
     position(0x1234);
     returned(call(fn_03_B8F5_M1X1), c.name);
     Ram want = at_call();
@@ -328,7 +331,7 @@ TEST_F(Ranges, SlotFiveCheck) {
     EXPECT_EQ(ram(0x010D), c.v10d_after) << c.name;
     EXPECT_EQ(ram(0x000F), c.table ? 5 : c.dp0f) << c.name;
     EXPECT_EQ(ram(0x1602), c.table ? 0x0C : was[0x1602]) << c.name;
-    EXPECT_EQ(ram(0x02FD), c.table ? 0x60 : was[0x02FD]) << c.name;
+    EXPECT_EQ(ram(0x02FD), c.table ? c.v2fd : was[0x02FD]) << c.name;
     EXPECT_EQ(ram(0x03CC), c.table ? 0x34 : was[0x03CC]) << c.name;
     EXPECT_EQ(ram(0x03CD), c.table ? 0x12 : was[0x03CD]) << c.name;
     EXPECT_EQ(ram(0x03FA), c.table ? 0x20 : was[0x03FA]) << c.name;

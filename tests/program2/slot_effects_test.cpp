@@ -266,14 +266,16 @@ TEST_F(Fields, TableEntrySetUp) {
     const char* name;
     uint8_t a, index;
     bool fill;
+    uint8_t dp04 = 0x25, e4 = 0x28, v31a = 0x18;  // the low five bits of dp $04 times 8, less dp $42
   } cases[] = {{"A = $7F: the index only", 0x7F, 0x05, false},
                {"A = $80, $0369 = 1: entry $FF", 0x80, 0x01, true},
-               {"A = $80, $0369 = 5: entry 3", 0x80, 0x05, true}};
+               {"A = $80, $0369 = 5: entry 3", 0x80, 0x05, true},
+               {"A = $80, dp $04 $DA", 0x80, 0x05, true, 0xDA, 0xD0, 0xC0}};
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
       ram(0x0369) = c.index;
-      ram(0x0004) = 0x25;
+      ram(0x0004) = c.dp04;
       ram(0x0042) = 0x10;
       const uint8_t x = (uint8_t)(c.index - 2);
       ram(0x030D + x) = 0x77;
@@ -295,9 +297,9 @@ TEST_F(Fields, TableEntrySetUp) {
       if (c.fill) {
         EXPECT_EQ(ram(0x0300 + x), 0x01) << c.name;
         EXPECT_EQ(ram(0x030D + x), 0x00) << c.name;
-        EXPECT_EQ(ram(0x031A + x), 0x18) << c.name;
+        EXPECT_EQ(ram(0x031A + x), c.v31a) << c.name;
         EXPECT_EQ(ram(0x0327 + x), 0x03) << c.name;
-        EXPECT_EQ(ram(0x00E4), 0x28) << c.name;
+        EXPECT_EQ(ram(0x00E4), c.e4) << c.name;
         EXPECT_EQ(g_cpu.A & 0xFF, 0x03) << c.name;
       } else {
         EXPECT_EQ(changed_outside(before, {{0x0334, 0x0334}}).size(), 0u) << c.name;

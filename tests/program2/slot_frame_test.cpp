@@ -202,6 +202,14 @@ TEST_F(Frame, ActivationAndFrameCalls) {
       {"active, $03D1 = $F0: reset", 0, 0x01, 0xF0, 0, 0, true, false, false, true, false, false, 0},
       {"active, $0E67 set: the chain only", 0, 0x01, 0, 1, 0, false, true, false, true, false, false, 0},
       {"active, bit 5: $C113", 0, 0x21, 0, 1, 0, false, true, false, true, false, true, 0},
+      // $03D1's other bits with bits 2-3 or 4-7 not all set, then all set;
+      // the flags' other bits with bit 5 clear, then set.
+      {"inactive, $03D1 $F3, -1: stays", 0, 0, 0xF3, 0, -1, true, false, true, false, false, false, 1},
+      {"inactive, $03D1 $0F: reset", 0, 0, 0x0F, 0, 0, true, false, false, false, false, false, 0},
+      {"active, $03D1 $EF: the chain", 0, 0x01, 0xEF, 1, 0, false, true, false, true, false, false, 0},
+      {"active, $03D1 $FF: reset", 0, 0x01, 0xFF, 0, 0, true, false, false, true, false, false, 0},
+      {"active, flags $DE: no $C113", 0, 0xDE, 0, 1, 0, false, true, false, true, false, false, 0},
+      {"active, flags $FE: $C113", 0, 0xFE, 0, 1, 0, false, true, false, true, false, true, 0},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -308,13 +316,17 @@ TEST_F(Frame, LinkedSlotStep) {
     uint8_t v747, state, kind_y, side_y;
     uint8_t state_after, v1600, offset;
     bool restart;
+    uint8_t flags_y = 0xFF, flags_y_after = 0xFF;  // the linked slot's dp $29: bit 3 cleared at $82
   } cases[] = {
       {"$0747 set: the chain only", 1, 0x85, 0x00, 0x01, 0x85, 0x77, 0, false},
       {"$80: restart", 0, 0x80, 0x00, 0x01, 0x80, 0x77, 0, true},
       {"$81: restart", 0, 0x81, 0x00, 0x01, 0x81, 0x77, 0, true},
-      {"$82: to $81, $1600 = $37", 0, 0x82, 0x00, 0x01, 0x81, 0x37, 2, false},
+      {"$82: to $81, $1600 = $37", 0, 0x82, 0x00, 0x01, 0x81, 0x37, 2, false, 0xFF, 0xF7},
+      {"$82, the linked flags $08: cleared", 0, 0x82, 0x00, 0x01, 0x81, 0x37, 2, false, 0x08, 0x00},
+      {"$82, the linked flags $77: kept", 0, 0x82, 0x00, 0x01, 0x81, 0x37, 2, false, 0x77, 0x77},
       {"$85, kind $2D: offset 8", 0, 0x85, 0x2D, 0x01, 0x84, 0x77, 8, false},
       {"$85, side 2: offset 6", 0, 0x85, 0x00, 0x02, 0x84, 0x77, 6, false},
+      {"$FD, kind $2D: bits 0-6 count down", 0, 0xFD, 0x2D, 0x01, 0xFC, 0x77, 8, false},
   };
   // X + $11 and the placement add: with either carry on entry.
   both_carries([&] {
@@ -328,7 +340,7 @@ TEST_F(Frame, LinkedSlotStep) {
       ram(0x06AE + x) = y;
       ram(0x001C + y) = c.kind_y;
       ram(0x0047 + y) = c.side_y;
-      ram(0x0029 + y) = 0xFF;
+      ram(0x0029 + y) = c.flags_y;
       ram(0x021A + y) = 0x40;
       ram(0x0079 + y) = 0x05;
       ram(0x0238 + y) = 0x30;
@@ -367,7 +379,7 @@ TEST_F(Frame, LinkedSlotStep) {
       }
       if (c.state == 0x82) {
         EXPECT_EQ(ram(0x00B1 + x), 0xFE) << c.name;
-        EXPECT_EQ(ram(0x0029 + y), 0xF7) << c.name;
+        EXPECT_EQ(ram(0x0029 + y), c.flags_y_after) << c.name;
         EXPECT_EQ(ram(0x006E + x), 0x0C) << c.name;
       }
       EXPECT_EQ(g_cpu.X, x) << c.name;

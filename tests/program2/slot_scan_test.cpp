@@ -260,19 +260,22 @@ TEST_F(Scan, Reaction) {
       EXPECT_EQ(ram(kPool0), 0) << c.name << ": $1600 already 3";
     }
   }
-  // Bit 7 of dp $10,X: the slot its low bits name, when its kind is $2D.
-  SetUp();
-  ram(0x0001) = 2;
-  ram(0x0010 + 2) = 0x83;
-  ram(0x001C + 3) = 0x2D;
-  ram(0x001C + 2) = 0x02;
-  ram(0x0283) = 5;
-  g_cpu.X = 2;
-  returned(call(bank_03_DCD5_M1X1));
-  EXPECT_EQ(ram(0x0283), 4);
-  Ram want = at_call();
-  reaction(want, 2);
-  ram_is(want, "by bit 7 of dp $10,X");
+  // Bit 7 of dp $10,X: the slot its low bits name, when its kind is $2D;
+  // bits 4-6 name nothing.
+  for (auto [state, linked] : {std::pair<uint8_t, uint8_t>{0x83, 3}, {0xF7, 7}, {0x88, 8}}) {
+    SetUp();
+    ram(0x0001) = 2;
+    ram(0x0010 + 2) = state;
+    ram(0x001C + linked) = 0x2D;
+    ram(0x001C + 2) = 0x02;
+    ram(0x0283) = 5;
+    g_cpu.X = 2;
+    returned(call(bank_03_DCD5_M1X1));
+    EXPECT_EQ(ram(0x0283), 4) << (int)state;
+    Ram want = at_call();
+    reaction(want, 2);
+    ram_is(want, "by bit 7 of dp $10,X: " + std::to_string(state));
+  }
 }
 
 TEST_F(Scan, PointerDispatch) {

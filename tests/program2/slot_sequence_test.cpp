@@ -179,6 +179,13 @@ TEST_F(Sequence, FlagStep) {
       {"$00: offset 1 at once", 0x00, 0x01, 0x00, -1, 0x10, 0x00},
       {"$05: $C113 with $20", 0x05, 0x01, 0x00, 0x20, 0x10, 0x00},
       {"$01: $C113, bit 6 clear: offset 1", 0x01, 0x01, 0x00, 0x3D, 0x10, 0x00},
+      // The tests' other bits set: bits 3-4 count in none of them.
+      {"$19: as $01", 0x19, 0x01, 0x00, 0x3D, 0x10, 0x00},
+      {"$1D: low bits 5, not $05 itself", 0x1D, 0x01, 0x00, 0x3D, 0x10, 0x00},
+      {"$FA, kind 1: as $40", 0xFA, 0x01, 0x00, 0x3D, 0x20, 0x00},
+      {"$A7: as $80", 0xA7, 0x01, 0x00, -1, 0x10, 0x00},
+      {"$3F: as $20", 0x3F, 0x01, 0x05, 0x3D, 0x50, 0x05},
+      {"$18: as $00", 0x18, 0x01, 0x00, -1, 0x10, 0x00},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -213,6 +220,9 @@ TEST_F(Sequence, ReloadAndResetTest) {
       {"$07A2 = $0E, kind 6: reset", 0x0E, 0x06, 0x00, 0x00, true, -1, -1},
       {"$07A2 = $0E, kind 7: nothing", 0x0E, 0x07, 0x00, 0x00, false, -1, -1},
       {"$07A2 = 1: nothing", 0x01, 0x06, 0x00, 0x00, false, -1, -1},
+      // Bit 0 of dp $09 alone, the others set, then clear.
+      {"reload, dp $09 = $FA, $076A = 0: entry 0", 0x00, 0x01, 0xFA, 0x00, false, 0x31, 1},
+      {"reload, dp $09 = $03, $076A = 1: entry 3", 0x00, 0x01, 0x03, 0x01, false, 0x34, 2},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -480,6 +490,9 @@ TEST_F(Sequence, Slot9Step) {
       {"$80, mode 3", 0x80, 0, 0, 3, 0x80, 0, 1, 1, 0},
       {"$80, mode 2", 0x80, 0, 0, 2, 0x80, 0, 1, 0, 1},
       {"$80, mode 1", 0x80, 0, 0, 1, 0x80, 0, 1, 0, 0},
+      // dp $09's low two bits alone count.
+      {"5, dp $09 $FC: counted", 0x05, 0xFC, 0, 0, 0x06, 1, 1, 0, 0},
+      {"5, dp $09 $03: not counted", 0x05, 0x03, 0, 0, 0x05, 0, 0, 0, 0},
   };
   // The chain's records and the mode's pair add: with either carry on entry.
   both_carries([&] {

@@ -269,6 +269,13 @@ TEST_F(SlotState, OverlapHandler) {
           {"slot 2, $03D9+2 set", 2, {{0x03DB, 1}, {0x03AE, 0xF4}}, {{kCntEAB7, 0}}, 2},
           {"dp $0F not 8", 2, {{0x0F, 9}}, {{kCntEAB7, 0}}, 2},
           {"flag bit 5", 2, {{0x2B, 0x20}}, {{kCntEAB7, 0}}, 2},
+          {"flag bit 5 with the others", 2, {{0x2B, 0xFF}}, {{kCntEAB7, 0}}, 2},
+          {"no overlap, the flags but bit 5: the mark cleared",
+           2,
+           {{kOverlap, 0}, {0x0484, 0xFE}, {0x2B, 0xDF}},
+           {{0x0484, 0xFE}},
+           3},
+          {"no overlap, the mark alone: cleared", 2, {{kOverlap, 0}, {0x0484, 0x01}}, {{0x0484, 0x00}}, 3},
           {"no overlap: the dp $9E slot's mark cleared",
            2,
            {{kOverlap, 0}, {0x0484, 0xFF}},
@@ -306,6 +313,11 @@ TEST_F(SlotState, OverlapHandler) {
            {{0x2C, 0x27}, {kCntE789, 1}, {kSeenE07E, 6}, {0x1600, 3}, {kPool0, 1}, {0x0484, 0x00}},
            3},
           {"contact already marked", 2, {{0x1F, 0x01}, {0x0484, 0x01}}, {{kCntE07E, 0}, {0x1600, 0x77}}, 3},
+          {"contact marked with the other bits",
+           2,
+           {{0x1F, 0x01}, {0x0484, 0xFF}},
+           {{kCntE07E, 0}, {0x1600, 0x77}},
+           3},
           {"kind $0D: the state decision, state 1",
            2,
            {{0x1F, 0x0D}, {0x0756, 1}},
@@ -323,10 +335,27 @@ TEST_F(SlotState, OverlapHandler) {
            {{0x1F, 0x06}, {0x2C, 0x02}},
            {{0x0484, 0x01}, {kCntE07E, 0}, {0x1600, 0x77}},
            3},
+          {"kind 6, the mark's other bits kept",
+           2,
+           {{0x1F, 0x06}, {0x2C, 0x02}, {0x0484, 0xFE}},
+           {{0x0484, 0xFF}, {kCntE07E, 0}, {0x1600, 0x77}},
+           3},
           {"start: table value by $07A2",
            2,
            {{0x1F, 0x01}, {0x2C, 0x02}, {0x07A5, 1}, {kSide, 1}},
            {{0x1600, 3}, {kPool0, 1}, {0x0F43, 0}, {0x2C, 0x82}, {0x4A, 2}, {0x61, 0x12}, {kSeenE07E, 0x32}},
+           3},
+          // The flags' low three bits alone decide the start, which keeps
+          // bits 0-6.
+          {"start from $7A",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x7A}, {0x07A5, 1}, {kSide, 1}},
+           {{0x1600, 3}, {kPool0, 1}, {0x0F43, 0}, {0x2C, 0xFA}, {0x4A, 2}, {0x61, 0x12}, {kSeenE07E, 0x32}},
+           3},
+          {"start from $7D",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x7D}, {0x07A5, 1}, {kSide, 1}},
+           {{0x1600, 3}, {kPool0, 1}, {0x0F43, 0}, {0x2C, 0xFD}, {0x4A, 2}, {0x61, 0x12}, {kSeenE07E, 0x32}},
            3},
           {"start: 3 + $0284",
            2,
@@ -350,6 +379,16 @@ TEST_F(SlotState, OverlapHandler) {
             {0x1600, 2}},
            3},
           {"kind $11: class 2", 2, {{0x1F, 0x11}, {0x2C, 0x80}, {0xA0, 1}}, {{kSeenE07E, 0x43}}, 3},
+          {"kind $0F: no class, its bit 0",
+           2,
+           {{0x1F, 0x0F}, {0x2C, 0x80}, {0xA0, 1}, {kSide, 1}},
+           {{0x1F, 0x01}, {0x2C, 0x00}, {kSeenE07E, 3}, {0x61, 0x22}, {0xA0, 0xFB}},
+           3},
+          {"kind $10: no class, its bit 0",
+           2,
+           {{0x1F, 0x10}, {0x2C, 0x80}, {0xA0, 1}, {kSide, 1}},
+           {{0x1F, 0x00}, {0x2C, 0x00}, {kSeenE07E, 3}, {0x61, 0x22}, {0xA0, 0xFB}},
+           3},
           {"kind $07: class 3", 2, {{0x1F, 0x07}, {0x2C, 0x80}, {0xA0, 1}}, {{kSeenE07E, 0x44}}, 3},
           {"kind $0A: no class, its bit 0",
            2,
@@ -470,18 +509,20 @@ TEST_F(SlotState, SlotUpdate) {
       bool decimal;
       uint8_t v238_after, e07e;
       int d2b1;
+      uint8_t v29 = 0xDF, want29 = 0x3F;  // bits 0-4 kept, bit 5 set, bits 6-7 cleared
     } cases[] = {
         {"kind $0D: + $19", 0x0D, 0xF0, 0, false, 0x09, 2, 1},
         {"kind $0D, decimal: $81 + $19", 0x0D, 0x81, 0, true, 0x00, 2, 1},
         {"kind 5: 6", 0x05, 0x20, 0, false, 0x20, 6, 1},
         {"kind 6: 1", 0x06, 0x20, 0, false, 0x20, 1, 1},
         {"kind 1: 2; $1600 already 3", 0x01, 0x20, 3, false, 0x20, 2, 0},
+        {"kind 1, dp $29 $20", 0x01, 0x20, 3, false, 0x20, 2, 0, 0x20, 0x20},
     };
     for (const Update& c : cases) {
       SetUp();
       ram(0x001C + 2) = c.kind;
       ram(0x0238 + 2) = c.v238;
-      ram(0x0029 + 2) = 0xDF;
+      ram(0x0029 + 2) = c.v29;
       ram(0x1600) = c.v1600;
       g_cpu.flag_d = c.decimal;
       g_cpu.X = 2;
@@ -490,7 +531,7 @@ TEST_F(SlotState, SlotUpdate) {
       dd81(want, 2, c.decimal);
       ram_is(want, c.name);
       EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
-      EXPECT_EQ(ram(0x0029 + 2), 0x3F) << c.name;
+      EXPECT_EQ(ram(0x0029 + 2), c.want29) << c.name;
       EXPECT_EQ(ram(kSeenE07E), c.e07e) << c.name;
       EXPECT_EQ(ram(kCntE789), 1) << c.name;
       EXPECT_EQ(ram(kPool0), c.d2b1) << c.name;

@@ -253,6 +253,7 @@ TEST_F(Step, SelectorAdjustmentAndRewrite) {
       {"code $07: $FF whatever dp $5C", 0x07, 1, 0x10, 0x00, 0x00FF, 0x0100, 0x0E, 0x02, 0xFF, 0x02, 1},
       {"code $33 keeps dp $47+X", 0x33, 0, 0x10, 0x00, 0x00FF, 0x0100, 0x0E, 0x02, 0xFF, 0x09, 1},
       {"code $08 keeps dp $47+X", 0x08, 0, 0x10, 0x00, 0x0100, 0x0100, 0x0E, 0x02, 0xFF, 0x09, 0},
+      {"dp $29 $A8: its high nibble kept", 0x02, 0, 0x01, 0xA8, 0x0100, 0x0100, 0xFF, 0xA2, 0xFF, 0x01, 0},
   };
   for (const Rewrite& r : rewrites) {
     SetUp();
@@ -280,7 +281,8 @@ TEST_F(Step, SelectorAdjustmentAndRewrite) {
 
 // $E83C: the reset, then dp $29+X cleared or its bit 6 dropped.
 TEST_F(Step, FlagClear) {
-  for (auto [v, want] : {std::pair<uint8_t, uint8_t>{0xC5, 0x85}, {0x45, 0x00}, {0x80, 0x80}}) {
+  for (auto [v, want] :
+       {std::pair<uint8_t, uint8_t>{0xC5, 0x85}, {0x45, 0x00}, {0x80, 0x80}, {0x3A, 0x00}, {0xFF, 0xBF}}) {
     SetUp();
     slot(0x0029) = v;
     slot(0x0238) = 0x37;
@@ -413,6 +415,9 @@ TEST_F(Step, ProbeBelow) {
       {"dp $AB = $7F, $020D = 0: marked", 0x1F, 0x30, 0x7F, 0x00, 0x18, 0x01, 0xFD, 0x00, 0x00, 0x18},
       {"marked from $27", 0x27, 0x30, 0x7F, 0x00, 0x20, 0x01, 0xFD, 0x00, 0x00, 0x20},
       {"$020D set: dp $33 and $1600", 0x1F, 0x30, 0x00, 0x01, 0x1F, 0x01, 0x00, 0x80, 0x01, 0x01},
+      // The height's low three bits cleared, the others kept.
+      {"marked from $C7", 0xC7, 0x30, 0x7F, 0x00, 0xC0, 0x01, 0xFD, 0x00, 0x00, 0xC0},
+      {"marked from $38", 0x38, 0x30, 0x7F, 0x00, 0x38, 0x01, 0xFD, 0x00, 0x00, 0x38},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -482,6 +487,7 @@ TEST_F(Step, LongRewrite) {
     int c113, c0ad, cf7c;
     uint8_t want29, want47;
     int want5e;  // -1: not checked
+    uint8_t v7b8 = 0x03, want20f = 0xC3;  // $020F+X: $07B8+X with bits 6-7 set
   } cases[] = {
       // $CF21 compares dp $29+X AND 7 (bit 0 set by the stretch's start)
       // with 5 and 3, as the slot flag step's own description says; so a
@@ -491,6 +497,10 @@ TEST_F(Step, LongRewrite) {
       {"bit 7: straight to $CF45", 3, 0x80, 0x00, 0x00, 0x00, 0x0200, 0, 1, 0, 0x81, 0x02, -1},
       {"bit 5: $C113, then on into $C0AD", 3, 0x20, 0x00, 0x00, 0x00, 0x0200, 1, 1, 0, 0x21, 0x02, -1},
       {"negative difference: dp $47 = 1", 3, 0x80, 0x40, 0x00, 0x00, 0x0080, 0, 1, 0, 0x81, 0x01, -1},
+      // dp $29+X with bits 1-4 set keeps them; $07B8+X's other bits.
+      {"bits 0-4 set: the reload", 3, 0x1F, 0x00, 0x00, 0x00, 0x0200, 0, 0, 0, 0x00, 0x01, -1, 0x7C, 0xFC},
+      {"bit 7 with bits 0-4: straight to $CF45", 3, 0x9F, 0x00, 0x00, 0x00, 0x0200, 0, 1, 0, 0x9F, 0x02, -1,
+       0x80, 0xC0},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -500,7 +510,7 @@ TEST_F(Step, LongRewrite) {
     ram(0x0009) = c.dp09;
     ram(0x07A2 + c.x) = c.v7a2;
     ram(0x076A) = c.v76a;
-    ram(0x07B8 + c.x) = 0x03;
+    ram(0x07B8 + c.x) = c.v7b8;
     ram(0x0219) = 0x00;
     ram(0x0078) = 0x01;
     ram(0x021A + c.x) = (uint8_t)c.value;
@@ -512,7 +522,7 @@ TEST_F(Step, LongRewrite) {
     ram_is(m, c.name);
     EXPECT_EQ(ram(0x00A1 + c.x), 0xFA) << c.name;
     EXPECT_EQ(ram(0x0792 + c.x), 0x5A) << c.name << ": index 0 of $CEA1";
-    EXPECT_EQ(ram(0x020F + c.x), 0xC3) << c.name;
+    EXPECT_EQ(ram(0x020F + c.x), c.want20f) << c.name;
     EXPECT_EQ(ram(kCntC113), c.c113) << c.name;
     EXPECT_EQ(ram(kCntC0AD), c.c0ad) << c.name;
     EXPECT_EQ(ram(kCntCF7C), c.cf7c) << c.name;
@@ -529,7 +539,8 @@ TEST_F(Step, LongRewriteKeepsDp5E) {
     uint8_t dp09, v7a2;
     uint16_t value;
     uint8_t want5e;
-  } cases[] = {{0x40, 0x01, 0x0200, 0xFC}, {0x00, 0x01, 0x0200, 0x04}, {0x00, 0x00, 0x0200, 0xF8}, {0x00, 0x00, 0x0080, 0x04}};
+  } cases[] = {{0x40, 0x01, 0x0200, 0xFC}, {0x00, 0x01, 0x0200, 0x04}, {0x00, 0x00, 0x0200, 0xF8},
+               {0x00, 0x00, 0x0080, 0x04}, {0xBF, 0x01, 0x0200, 0x04}, {0x57, 0x01, 0x0200, 0xFC}};
   for (const Case& c : cases) {
     SetUp();
     slot(0x001C) = 0x05;
@@ -625,7 +636,7 @@ TEST_F(Step, SelectorTwelve) {
     uint8_t dp09;
     uint16_t value;
     int e894;
-  } cases[] = {{0x00, 0x0200, 0}, {0x01, 0x0200, 1}, {0x01, 0x0080, 0}};
+  } cases[] = {{0x00, 0x0200, 0}, {0x01, 0x0200, 1}, {0x01, 0x0080, 0}, {0xF8, 0x0200, 0}, {0x07, 0x0200, 1}};
   both_carries([&] {
     for (const Case& c : cases) {
       boot_with(true);
@@ -652,7 +663,8 @@ TEST_F(Step, StretchOfE851) {
   struct Case {
     uint8_t code, v29, want29;
     int e894;
-  } cases[] = {{0x03, 0x00, 0x00, 1}, {0x03, 0x02, 0x33, 0}, {0x02, 0x00, 0x11, 0}, {0x02, 0x80, 0xC0, 0}, {0x02, 0xC1, 0xC1, 0}};
+  } cases[] = {{0x03, 0x00, 0x00, 1}, {0x03, 0x02, 0x33, 0}, {0x02, 0x00, 0x11, 0},
+               {0x02, 0x80, 0xC0, 0}, {0x02, 0xC1, 0xC1, 0}, {0x02, 0xBE, 0xFE, 0}};
   both_carries([&] {
     for (const Case& c : cases) {
       boot_with(true);
@@ -675,7 +687,9 @@ TEST_F(Step, PerSlotStep) {
   struct Case {
     const char* name;
     uint8_t v29, v238, code, probe;
-    char path;  // 'G' gate return, 'E' E8E1 (mark), 'L' lookup, 'F' selector 5
+    char path;  // 'G' gate return, 'E' E8E1 (mark), 'L' lookup, 'F' selector 5,
+                // 'K' selector 5 with a byte found and $0792+X zero
+    uint8_t want29 = 0x01;  // after the stretch $E903
   } cases[] = {
       {"bit 5 returns", 0x20, 0x40, 0x02, 0x30, 'G'},
       {"out of range returns", 0x00, 0x05, 0x02, 0x30, 'G'},
@@ -686,6 +700,15 @@ TEST_F(Step, PerSlotStep) {
       {"selector $2E looks up", 0x00, 0x40, 0x2E, 0x30, 'L'},
       {"selector $0E: $E8E1", 0x00, 0x40, 0x0E, 0x30, 'E'},
       {"selector $05: the stretch $E903", 0x00, 0x40, 0x05, 0x00, 'F'},
+      // Bit 5 alone gates; the stretch sets bit 0 over the others.
+      {"bit 5 with the others returns", 0xFF, 0x40, 0x02, 0x30, 'G'},
+      {"$98, selector $05: the stretch $E903", 0x98, 0x40, 0x05, 0x00, 'F', 0x99},
+      {"$D7, selector $05: the stretch $E903", 0xD7, 0x40, 0x05, 0x00, 'F', 0xD7},
+      // A byte found with $0792+X zero: bits 3 and 7 of dp $29+X kept, the
+      // reset, then $E86D.
+      {"$DF, selector $05, $30 found: $88", 0xDF, 0x40, 0x05, 0x30, 'K', 0x88},
+      {"$57, selector $05, $30 found: 0", 0x57, 0x40, 0x05, 0x30, 'K', 0x00},
+      {"$08, selector $05, $30 found: $08", 0x08, 0x40, 0x05, 0x30, 'K', 0x08},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -693,6 +716,7 @@ TEST_F(Step, PerSlotStep) {
     slot(0x0238) = c.v238;
     slot(0x001C) = c.code;
     slot(0x00A1) = 0x01;
+    if (c.path == 'K') slot(0x0792) = 0x00;
     probed() = c.probe;
     const auto before = ram_now();
     returned(call(fn_03_E72E_M1X1), c.name);
@@ -720,6 +744,12 @@ TEST_F(Step, PerSlotStep) {
         probe(m);
         m[0x0029 + kSlot] |= 0x01;
         break;
+      case 'K':
+        probe(m);
+        m[0x0029 + kSlot] &= 0x88;
+        reset_nibble(m);
+        if (side_probe(m)) m[kCntE894]++;
+        break;
     }
     ram_is(m, c.name);
     switch (c.path) {
@@ -733,7 +763,10 @@ TEST_F(Step, PerSlotStep) {
         EXPECT_EQ(slot(0x00A1), 0xFD) << c.name << ": marked by $E8E1";
         break;
       case 'F':
-        EXPECT_EQ(slot(0x0029), 0x01) << c.name << ": probed zero sets bit 0";
+        EXPECT_EQ(slot(0x0029), c.want29) << c.name << ": probed zero sets bit 0";
+        break;
+      case 'K':
+        EXPECT_EQ(slot(0x0029), c.want29) << c.name;
         break;
     }
   }

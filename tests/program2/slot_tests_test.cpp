@@ -152,6 +152,16 @@ TEST_F(SlotTests, TestsOfTheTwoFlagBytes) {
     ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 0);
     EXPECT_EQ(g_cpu.flag_n, 1);
+    // The low nibble alone against $0F: set under a clear high nibble,
+    // clear under a set one.
+    for (auto [v, all] : {std::pair<uint8_t, bool>{0x0F, true}, {0xF0, false}}) {
+      SetUp();
+      ram(0x03D1) = v;
+      returned(call(fn_03_E2F7_M1X1));
+      ram_is(at_call(), "the test writes nothing");
+      EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, all ? 2 : 0) << (int)v;
+      EXPECT_EQ(g_cpu.flag_n, all ? 0 : 1) << (int)v;
+    }
   });
 }
 
@@ -164,6 +174,8 @@ TEST_F(SlotTests, Turn) {
       {0x06, 0x01, 0x01, 0xFF, 0x02}, {0x02, 0x80, 0x02, 0x80, 0x01}, {0x00, 0x00, 0x00, 0x00, 0x03},
       {0x04, 0x10, 0x03, 0xF0, 0x00}, {0x05, 0x01, 0x01, 0x01, 0x01}, {0x07, 0x01, 0x01, 0x01, 0x01},
       {0x13, 0x01, 0x01, 0x01, 0x01}, {0x0D, 0x01, 0x01, 0x01, 0x01}, {0x0E, 0x01, 0x01, 0x01, 0x01},
+      // The other bits of both bytes.
+      {0x06, 0x4C, 0xB0, 0xB4, 0xB3}, {0x01, 0xB3, 0x4F, 0x4D, 0x4C},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -366,19 +378,32 @@ TEST_F(PairPass, PairBitPersists) {
 
 // A marked pair (bit 7 of either $29 byte) calls $E143 on every pass.
 TEST_F(PairPass, MarkedPairIgnoresTheBit) {
-  both_carries_afresh([&] {
-    ram(0x0009) = 1;
-    ram(0x005C) = 1;
-    ram(0x009E) = 1;
-    ram(0x0010) = 1;
-    ram(0x0029 + 1) = 0x80;
-    record(1, 10, 10, 20, 20);
-    record(2, 10, 10, 20, 20);
-    ram(0x0481) = 0x02;  // slot a = 1's bit already set
-    g_cpu.X = 1;
-    returned(call(fn_03_E0C4_M1X1));
-    ram_is(passed({0}, {}));
-    EXPECT_EQ(calls(), 1);
+  // Bit 7 alone marks: the flags' other bits in either slot do not.
+  struct Flags {
+    uint8_t a29, c29;
+    bool called;
+  } flags[] = {{0x80, 0x00, true}, {0x7F, 0x7F, false}, {0x7F, 0xFF, true}};
+  both_carries([&] {
+    for (const Flags& f : flags) {
+      SetUp();
+      ram(0x0009) = 1;
+      ram(0x005C) = 1;
+      ram(0x009E) = 1;
+      ram(0x0010) = 1;
+      ram(0x0029 + 1) = f.a29;
+      ram(0x0029 + 0) = f.c29;
+      record(1, 10, 10, 20, 20);
+      record(2, 10, 10, 20, 20);
+      ram(0x0481) = 0x02;  // slot a = 1's bit already set
+      g_cpu.X = 1;
+      returned(call(fn_03_E0C4_M1X1));
+      if (f.called) {
+        ram_is(passed({0}, {}), "marked");
+      } else {
+        ram_is(passed({}, {}), "not marked");
+      }
+      EXPECT_EQ(calls(), f.called ? 1 : 0) << (int)f.a29 << " " << (int)f.c29;
+    }
   });
 }
 
@@ -498,6 +523,9 @@ TEST_F(OnePair, Paths) {
       {"a code $05 with $29 = $07: cleared, then as below $06", 0x07, 0x07, 0x05, 0x02, {4}, 3, false},
       {"a below, b below: both turned", 0x03, 0x03, 0x02, 0x06, {}, -1, true},
       {"a below, b at $06+ of code $05: nothing", 0x03, 0x07, 0x02, 0x05, {}, -1, false},
+      // Bit 5 of either byte alone stops it.
+      {"bit 5 in a with bits 3-6: nothing", 0x78, 0x00, 0x02, 0x02, {}, -1, false},
+      {"a at $5F, b's bit 7 clear: $DD81 on b", 0x5F, 0x07, 0x02, 0x02, {3}, 4, false},
   };
   both_carries([&] {
     for (const Case& c : cases) {

@@ -51,6 +51,7 @@ TEST_F(SpriteGroup, DrawsRowsOfTwoFromTheTilePairs) {
   } cases[] = {
       {"four rows from index 2", 4, 0x10, 0x00, 0x02, 2, false, false},
       {"picture $0D starts at index 5", 4, 0x10, 0x00, 0x0D, 5, false, false},
+      {"picture $B5 starts at index 5 too", 4, 0x10, 0x00, 0xB5, 5, false, false},
       {"three rows, mirrored", 3, 0x10, 0x02, 0x00, 0, true, false},
       {"x $F7: no marks", 4, 0xF7, 0x00, 0x00, 0, false, false},
       {"x $F8: the four marks", 4, 0xF8, 0x00, 0x00, 0, false, true},

@@ -138,12 +138,18 @@ TEST_F(SpriteRecords, TwoRowBuilder) {
     uint8_t selector, dp09;
     bool rewrite, second;
     uint8_t palette;
+    uint8_t v260 = 0x30;  // ORed into the attributes
   } cases[] = {
       {"selector 0: no rewrite", 0x00, 0x00, false, false, 0},
       {"selector 3: no rewrite", 0x03, 0x00, false, false, 0},
       {"selector 1: rewrite, no second pair", 0x01, 0x02, true, false, 0x02},
       {"selector 2: rewrite and the second pair", 0x02, 0x04, true, true, 0x04},
       {"dp $09 AND 6 = 6: palette bits $0E", 0x02, 0x06, true, true, 0x0E},
+      // dp $09's other bits, then $0260's.
+      {"dp $09 $F9: AND 6 is 0", 0x02, 0xF9, true, true, 0x00},
+      {"dp $09 $FF: palette bits $0E", 0x02, 0xFF, true, true, 0x0E},
+      {"$0260 $81", 0x02, 0x04, true, true, 0x04, 0x81},
+      {"$0260 $FF", 0x01, 0x02, true, false, 0x02, 0xFF},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -152,7 +158,7 @@ TEST_F(SpriteRecords, TwoRowBuilder) {
       ram(0x03B9) = 0x40;
       ram(0x03AE) = 0x70;
       ram(0x020C) = c.selector;
-      ram(0x0260) = 0x30;
+      ram(0x0260) = c.v260;
       ram(0x0009) = c.dp09;
       for (int r = 0; r < 4; r++) ram(0x0903 + 0x18 + 4 * r) = 0x81;
       returned(call(fn_03_ED03_M1X1), c.name);
@@ -168,10 +174,10 @@ TEST_F(SpriteRecords, TwoRowBuilder) {
         EXPECT_EQ(pair(row, 3), 0x48 + 8 * row) << c.name;
       }
       EXPECT_EQ(ram(0x0003), 0x01) << c.name;
-      EXPECT_EQ(ram(0x0004), (uint8_t)((0x01 + c.selector) ^ 0x30)) << c.name;
+      EXPECT_EQ(ram(0x0004), (uint8_t)((0x01 + c.selector) ^ c.v260)) << c.name;
       EXPECT_EQ(ram(0x0005), 0x70) << c.name;
       EXPECT_EQ(ram(0x0007), 0xFF) << c.name;
-      const uint8_t attr = (uint8_t)((c.palette | 0x30) ^ 0x28);
+      const uint8_t attr = (uint8_t)((c.palette | c.v260) ^ 0x28);
       for (int r = 0; r < 4; r++) {
         const uint8_t want = !c.rewrite ? 0x81 : (r & 1) ? (uint8_t)(attr | 0x40) : attr;
         EXPECT_EQ(ram(0x0903 + 0x18 + 4 * r), want) << c.name << " record " << r;
@@ -461,6 +467,7 @@ TEST_F(Frames, StatesAndTheTableIndex) {
     uint8_t state, v29, v792, v36a, v75f, v70e;
     uint8_t want_ef, want_ec, want02, want04;
     int want_ed;  // -1: dp $29+X
+    uint8_t v04 = 0x40;
   } cases[] = {
       {"state $35: index $15, Y = 0, $075F = 7", 0x35, 0x27, 0, 0, 0x07, 0, 0x15, 0x00, 0x00, ((0x40 ^ 0x95) & 0xF0) | 0x04, -1},
       {"state $33: index 8, dp $02 - 1", 0x33, 0x27, 0, 0, 0x00, 0, 0x08, 0x00, 0xFF, 0x20 ^ 0x88, 0},
@@ -469,6 +476,11 @@ TEST_F(Frames, StatesAndTheTableIndex) {
       {"mode 1: index $16", 0x02, 0x27, 0, 1, 0x00, 0, 0x16, 0x07, 0x00, 0x40 ^ 0x96, -1},
       {"mode 2: index $17 (bit 5 of dp $ED: dp $02 - $10)", 0x02, 0x27, 0, 2, 0x00, 0, 0x17, 0x07, 0xF0, 0x40 ^ 0x97, -1},
       {"mode $FF: index $17", 0x02, 0x27, 0, 0xFF, 0x00, 0, 0x17, 0x07, 0xF0, 0x40 ^ 0x97, -1},
+      // The low five bits of dp $29+X alone the sub-index; dp $04's low
+      // nibble cleared for state $35.
+      {"mode 1, dp $29 $D8: sub-index $18", 0x02, 0xD8, 0, 1, 0x00, 0, 0x16, 0x18, 0x00, 0x40 ^ 0x96, -1},
+      {"state $35, $075F = 7, dp $04 $BF", 0x35, 0x27, 0, 0, 0x07, 0, 0x15, 0x00, 0x00,
+       ((0xBF ^ 0x95) & 0xF0) | 0x04, -1, 0xBF},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -479,7 +491,7 @@ TEST_F(Frames, StatesAndTheTableIndex) {
     ram(0x075F) = c.v75f;
     ram(0x070E) = c.v70e;
     ram(0x0002) = 0x00;
-    ram(0x0004) = 0x40;
+    ram(0x0004) = c.v04;
     returned(call(fn_03_EF68_M1X1), c.name);
     ram_is(selected(1), c.name);
     EXPECT_EQ(ram(0x00EF), c.want_ef) << c.name;
@@ -497,6 +509,7 @@ TEST_F(Frames, TableIndexSixAndTheCounter) {
     const char* name;
     uint8_t a, v29, v747, dp09, a1;
     uint8_t want03, want_ec, want_f0;
+    uint8_t v03 = 0x01;
   } cases[] = {
       {"index 6, dp $29 = $22: X and dp $EC = 4, dp $03 kept", 0x06, 0x22, 0, 0, 0, 0x01, 0x04, 0},
       {"index 6, dp $29 = $01: dp $03 inverted", 0x06, 0x01, 0, 0, 0, 0x02, 0x07, 0},
@@ -504,6 +517,12 @@ TEST_F(Frames, TableIndexSixAndTheCounter) {
       {"index 6, bit 3 of dp $09: kept", 0x06, 0x01, 0, 8, 0, 0x01, 0x07, 0},
       {"index $0C, dp $A1 positive: dp $F0 + 1", 0x0C, 0x00, 0, 0, 0x00, 0x01, 0x07, 1},
       {"index $0C, dp $A1 negative", 0x0C, 0x00, 0, 0, 0x80, 0x01, 0x07, 0},
+      // Bit 5 of dp $29+X and bit 3 of dp $09 alone, the low two bits of
+      // dp $03 alone inverted.
+      {"index 6, dp $29 = $DF: dp $03 inverted", 0x06, 0xDF, 0, 0, 0, 0x02, 0x04, 0},
+      {"index 6, dp $29 = $20: kept", 0x06, 0x20, 0, 0, 0, 0x01, 0x04, 0},
+      {"index 6, dp $09 $F7: dp $03 inverted", 0x06, 0x01, 0, 0xF7, 0, 0x02, 0x07, 0},
+      {"index 6, dp $03 $FE: to $FD", 0x06, 0x01, 0, 0, 0, 0xFD, 0x07, 0, 0xFE},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -511,7 +530,7 @@ TEST_F(Frames, TableIndexSixAndTheCounter) {
     slot(0x00A1) = c.a1;
     ram(0x0747) = c.v747;
     ram(0x0009) = c.dp09;
-    ram(0x0003) = 0x01;
+    ram(0x0003) = c.v03;
     ram(0x00F0) = 0x00;
     g_cpu.A = c.a;
     g_cpu.Y = 0x07;

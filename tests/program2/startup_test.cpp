@@ -249,7 +249,9 @@ TEST_F(Startup, RegistersInTheOrderOfTheSteps) {
 TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
   struct Case {
     uint8_t b7, b8;
-  } cases[] = {{0x02, 0x00}, {0x00, 0x02}, {0x02, 0x02}, {0x01, 0xFD}};
+  } cases[] = {{0x02, 0x00}, {0x00, 0x02}, {0x02, 0x02}, {0x01, 0xFD},
+                // Every bit of $07B7 but bit 1 set, then all but bit 0.
+                {0xFD, 0x02}, {0xFE, 0xFF}};
   for (const Case& c : cases) {
     boot_with_graphics();
     uint8_t seed[7] = {c.b7, c.b8, 0x81, 0x00, 0xFF, 0x01, 0x80};
@@ -291,6 +293,9 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
       {"frozen, R: the frame runs", 1, 1, 0x10, false, 1},
       {"L and R together both act", 1, 1, 0x30, false, 2},
       {"L freezes this frame", 1, 0, 0x20, true, 1},
+      // The other bits of the byte, with L and R clear, then set.
+      {"frozen, every button but L and R: skipped", 1, 1, 0xCF, true, 1},
+      {"frozen, every button: L counts and the frame runs", 1, 1, 0xFF, false, 2},
   };
   const int32_t saved_frame = snes_frame_counter;
   const int32_t saved_enabled = g_watchdog_enabled;

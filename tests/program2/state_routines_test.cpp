@@ -593,24 +593,27 @@ TEST_F(StateRoutines, TheToggleHappensOnce) {
     TrovikEntryFn fn;
     uint8_t v747;
   } cases[] = {{"state 9", fn_03_B26E_M1X1, 0xF8}, {"state 10", bank_03_B280_M1X1, 0xF0}, {"$B290", fn_03_B290_M1X1, 0}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0747) = c.v747;
-    ram(0x0754) = 0x01;
-    ram(0x070B) = 0x00;
-    ram(0x070D) = 0x77;
-    returned(call(c.fn), c.name);
-    Ram want = at_call();
-    b290(want);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0754), 0x00) << c.name;
-    ram(0x070D) = 0x77;
-    returned(call(c.fn), c.name);
-    want = at_call();
-    ram_is(want, std::string(c.name) + ": the second pass");
-    EXPECT_EQ(ram(0x0754), 0x00) << c.name << ": the second pass";
-    EXPECT_EQ(ram(0x070B), 1) << c.name;
-    EXPECT_EQ(ram(0x070D), 0x77) << c.name;
+  // Bit 0 of $0754 turns, its other bits clear, then set.
+  for (uint8_t v754 : {0x01, 0xAA}) {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0747) = c.v747;
+      ram(0x0754) = v754;
+      ram(0x070B) = 0x00;
+      ram(0x070D) = 0x77;
+      returned(call(c.fn), c.name);
+      Ram want = at_call();
+      b290(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0754), v754 ^ 1) << c.name;
+      ram(0x070D) = 0x77;
+      returned(call(c.fn), c.name);
+      want = at_call();
+      ram_is(want, std::string(c.name) + ": the second pass");
+      EXPECT_EQ(ram(0x0754), v754 ^ 1) << c.name << ": the second pass";
+      EXPECT_EQ(ram(0x070B), 1) << c.name;
+      EXPECT_EQ(ram(0x070D), 0x77) << c.name;
+    }
   }
 }
 
@@ -669,6 +672,7 @@ TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
     TrovikEntryFn fn;
     uint8_t a, v747, v753, v754;
     int row;
+    uint8_t b = 0x00;  // A's high byte on entry
   } cases[] = {
       {"$C1, $0753 0: row 3", bank_03_B2BA_M1X1, 0, 0xC1, 0, 0, 3},
       {"$C6, $0753 5: row 0 + 1", bank_03_B2BA_M1X1, 0, 0xC6, 5, 0, 1},
@@ -677,6 +681,12 @@ TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
       {"$C1, $0753 1: row 3 + 1", bank_03_B2BA_M1X1, 0, 0xC1, 1, 0, 4},
       {"$B2C4 with A bits 3-2 = 01", fn_03_B2C4_M1X1, 0x04, 0xC0, 0, 0, 1},
       {"$B2C4 with A = $FF, $0753 set", fn_03_B2C4_M1X1, 0xFF, 0xC0, 2, 0, 4},
+      // $0747's other bits and A's high byte set, then clear; $0753 with
+      // its high bits.
+      {"$3E: row 0", bank_03_B2BA_M1X1, 0, 0x3E, 0, 0, 0, 0xFF},
+      {"$39: row 3", bank_03_B2BA_M1X1, 0, 0x39, 0, 0, 3, 0xFF},
+      {"$3E, $0753 $F8: row 0 + 1", bank_03_B2BA_M1X1, 0, 0x3E, 0xF8, 0x00, 1, 0xFF},
+      {"$B2C4 with A = $F3, its high byte set: row 0", fn_03_B2C4_M1X1, 0xF3, 0xC0, 0, 0, 0, 0xFF},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -687,7 +697,7 @@ TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
       ram(0x0256) = 0x40;
       ram(0x11DF) = 0xEE;
       ram(0x1200) = 0x00;
-      g_cpu.A = c.a;
+      g_cpu.A = (uint16_t)(c.b << 8 | c.a);
       g_cpu.X = 0x12;
       g_cpu.Y = 0x34;
       returned(call(c.fn), c.name);
@@ -743,15 +753,18 @@ TEST_F(StateRoutines, StateTwelveEndsAtC0) {
       }
     }
 
-    SetUp();
-    ram(0x0256) = 0xF0;
-    ram(0x000F) = 12;
-    returned(call(fn_03_B2FD_M1X1));
-    want = at_call();
-    want[0x0256] |= 0x0E;
-    ram_is(want, "$B2FD");
-    EXPECT_EQ(ram(0x0256), 0xFE);
-    EXPECT_EQ(ram(0x000F), 12) << "$B2FD alone leaves the state";
+    // Bits 1-3 set over every other bit set, then clear.
+    for (auto [v256, after] : {std::pair<uint8_t, uint8_t>{0xF0, 0xFE}, {0x06, 0x0E}}) {
+      SetUp();
+      ram(0x0256) = v256;
+      ram(0x000F) = 12;
+      returned(call(fn_03_B2FD_M1X1));
+      want = at_call();
+      want[0x0256] |= 0x0E;
+      ram_is(want, "$B2FD");
+      EXPECT_EQ(ram(0x0256), after);
+      EXPECT_EQ(ram(0x000F), 12) << "$B2FD alone leaves the state";
+    }
   });
 }
 

@@ -286,27 +286,38 @@ TEST_F(State12, Bit7OfFB06LeavesOutTheRowAndTheModeSkipsEverything) {
 }
 
 TEST_F(State12, BlankRowRecordIsOneBlockAndKeepsXAndY) {
-  both_carries_afresh([&] {
-    ram(0x1FB06) = 0x00;
-    g_cpu.X = 0x12;
-    g_cpu.Y = 0x34;
-    returned(call(bank_03_8EB0_M1X1));
-    EXPECT_EQ(cycles(), 109u);
-    EXPECT_EQ(g_cpu.X, 0x12);
-    EXPECT_EQ(g_cpu.Y, 0x34);
-    // $024A + $0100, high byte first; the repeated word; the end mark.
-    ram_is({{0x1704, 0x03},
-            {0x1705, 0x4A},
-            {0x1706, 0x40},
-            {0x1707, 0x18},
-            {0x1708, 0x24},
-            {0x1709, 0x00},
-            {0x170A, 0xFF},
-            {0x170B, 0xFF},
-            {0x1700, 0x08}},
-           "the blank-row record");
-    EXPECT_EQ(g_cpu.flag_m, 1);
-  });
+  // Bit 0 of $7F:FB06 picks the word: clear with the byte after it as
+  // the pattern left it, clear with every other bit of both bytes set,
+  // then set alone.
+  struct Case {
+    int fb06, fb07;  // -1: the pattern's
+    uint8_t hi;      // $024A + $0100 or $0200, high byte first
+  } cases[] = {{0x00, -1, 0x03}, {0xFE, 0xFF, 0x03}, {0x01, 0x00, 0x04}};
+  for (const Case& c : cases) {
+    SetUp();
+    both_carries_afresh([&] {
+      ram(0x1FB06) = (uint8_t)c.fb06;
+      if (c.fb07 >= 0) ram(0x1FB07) = (uint8_t)c.fb07;
+      g_cpu.X = 0x12;
+      g_cpu.Y = 0x34;
+      returned(call(bank_03_8EB0_M1X1));
+      EXPECT_EQ(cycles(), 109u);
+      EXPECT_EQ(g_cpu.X, 0x12);
+      EXPECT_EQ(g_cpu.Y, 0x34);
+      // The repeated word; the end mark.
+      ram_is({{0x1704, c.hi},
+              {0x1705, 0x4A},
+              {0x1706, 0x40},
+              {0x1707, 0x18},
+              {0x1708, 0x24},
+              {0x1709, 0x00},
+              {0x170A, 0xFF},
+              {0x170B, 0xFF},
+              {0x1700, 0x08}},
+             "the blank-row record");
+      EXPECT_EQ(g_cpu.flag_m, 1);
+    });
+  }
 }
 
 TEST_F(States, State13ClearsTheBufferCopiesFB06AndStartsTheList) {
@@ -358,6 +369,10 @@ class Objects : public States {
         img.put(0x038B0C + 2 * k, {(uint8_t)(0x40 + k), (uint8_t)(k == 7 ? 0x0E : 0x60 + k)});
       img.put(0x038B24 + 11, {0x25});
       img.put(0x038B24 + 3, {0x13});
+      // Award bytes with the digit index's bit 6 and the values' bit 3.
+      img.put(0x038B24 + 4, {0x38});
+      img.put(0x038B24 + 8, {0x49});
+      img.put(0x038B24 + 9, {0x59});
     });
     for (int e = 0; e < 128; e++) ram(0x0801 + 4 * e) = 0xF0;
     ram(0x0B58) = 0;  // the search for a free sprite pair starts at entry 0
@@ -505,6 +520,26 @@ TEST_F(Objects, LaterEntriesTakeTheAwardSelectorInAOrDrawOnly) {
     awarded(want, 3);
     drawn(want, 2, 0);
     ram_is(want, "$8B45 with A = 3");
+    // Award bytes with the digit index's bit 6 and the values' bit 3.
+    struct Award {
+      uint8_t a;
+      uint16_t digit;  // the counter digit the award reaches
+      uint8_t value;
+    } awards[] = {{4, 0x07D1, 8}, {8, 0x07D2, 9}, {9, 0x07D3, 9}};
+    for (const Award& w : awards) {
+      const uint8_t a = w.a;
+      SetUp();
+      object(7, 0x2B, 0x30, 0x10);
+      ram(0x0770) = 1;
+      g_cpu.A = a;
+      returned(call(fn_03_8B45_M1X1));
+      EXPECT_EQ(ram(w.digit), w.value) << (int)a;
+      want = at_call();
+      want[0x0138 + 2] = 0x2A;
+      awarded(want, a);
+      drawn(want, 2, 0);
+      ram_is(want, "$8B45 with A = " + std::to_string(a));
+    }
     SetUp();
     object(2, 0, 0x30, 0x10);
     g_cpu.Y = 0x20;

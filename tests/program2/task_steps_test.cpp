@@ -238,16 +238,20 @@ TEST_F(Tasks, DigitTally) {
   ram_is(at_call(), "$07B1 = 6: nothing");
   EXPECT_EQ(cycles(), 8u + 1 + 6);
 
-  for (uint8_t port : {0x4B, 0xCB}) {
+  // $4B with bit 7 clear or set: the request already stands; $B4, every
+  // other bit, and $4B with one of bits 2, 4 or 5 more: it is made.
+  for (uint8_t port : {0x4B, 0xCB, 0xB4, 0x4F, 0x5B, 0x6B}) {
     boot();
     ram(0x07B1) = 5;
     ram(0x0770) = 0;
     ram(0x07EB) = 2;
+    ram(0x1603) = 0x44;
     g_snes->apu->portOut[3] = port;
     returned(call(bank_03_8993_M1X1));
-    // The request already stands; $D809 with its gate $0770 closed adds
-    // nothing and appends its records.
+    // $D809 with its gate $0770 closed adds nothing and appends its
+    // records.
     Ram want = at_call();
+    if (port != 0x4B && port != 0xCB) want[0x1603] = 0x4B;
     callee_model::digit_count_step(want, image_);
     ram_is(want, "port $" + std::to_string(port));
   }

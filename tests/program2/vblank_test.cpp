@@ -432,12 +432,17 @@ TEST_F(VBlankHandler, FinishedFrameAgainstTheModel) {
     uint8_t selector;
     uint16_t d;
     uint8_t columns1, columns2, palette, flag5c;
+    int byte5d = -1;  // the byte after it, when not the pattern's
   } cases[] = {
       {"list 0", 0, 0x0000, 0, 0, 0x00, 0},
       {"list 6 then list 0, direct page $0400", 6, 0x0400, 0, 0, 0x00, 0},
       {"both column lists, $005C set", 0, 0x0000, 1, 1, 0x00, 1},
       {"palette postponed", 0, 0x0400, 0, 0, 0x80, 0},
       {"palette sent", 0, 0x0000, 0, 0, 0x01, 1},
+      // The word's high byte is not the byte's: every bit of it set with
+      // the byte 0, then every bit of the byte with the high byte 0.
+      {"$005C clear, the byte after it $FF", 0, 0x0000, 0, 0, 0x00, 0x00, 0xFF},
+      {"$005C = $FF, the byte after it 0", 0, 0x0400, 0, 0, 0x00, 0xFF, 0x00},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -451,6 +456,7 @@ TEST_F(VBlankHandler, FinishedFrameAgainstTheModel) {
     // (the two-byte form the RTL at $850C leaves room for): $005C with D
     // at 0, $045C with D at $0400.
     ram(0x005C) = ram((uint16_t)(c.d + 0x5C)) = c.flag5c;
+    if (c.byte5d >= 0) ram((uint16_t)(c.d + 0x5D)) = (uint8_t)c.byte5d;
     column_record(0x10002, 0x0400, 32, 0x5100);
     set16(0x10002 + 66, 0xFFFF);
     column_record(0x12002, 0x0800, 28, 0x6100);
