@@ -209,21 +209,15 @@ void step_sel(int direction) {
 }
 
 // A number switch over a setting, by the rule of config.ini's lines: held to
-// the range and said once on standard error; one that is not a number is
-// said (standard error and the display) and the setting stands.
+// the range and said once on standard error (ranged_number_switch); one that
+// is not a number is said (standard error and the display) and the setting
+// stands.
 void switch_number(const char* name, const char* what, int* value, int lo, int hi, std::string* said) {
   const char* v = env(name);
   if (!v || !*v) return;
   long long n = 0;
-  const RangedRead r = ranged_number_read(v, lo, hi, &n);
-  if (r != RangedRead::kNotNumber) {
-    if (r == RangedRead::kHeld && *said != v) {
-      *said = v;
-      char note[192];
-      ranged_number_held_note(note, sizeof note, name, v, lo, hi, n, "the game");
-      std::fprintf(stderr, "%s\n", note);
-    }
-    *value = (int)n;
+  if (ranged_number_read(v, lo, hi, &n) != RangedRead::kNotNumber) {
+    if (ranged_number_switch(name, lo, hi, &n, said)) *value = (int)n;
     return;
   }
   char text[160];
