@@ -21,6 +21,7 @@
 
 #include <stb_image.h>
 
+#include "tests/common/file_sha256.h"
 #include "tests/common/host_copy_run.h"
 #include "tests/common/test_dir.h"
 
@@ -100,10 +101,10 @@ size_t count_magenta(const std::string& img) {
 }
 
 const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
-std::string sha256_of(const std::string& path);
+using testdir::file_sha256;
 // Where kImage keeps its saves: the image check finds none of the translated
 // program in it, so it is not the collection's and has a folder of its own.
-std::string image_saves() { return "saves/" + sha256_of(kImage); }
+std::string image_saves() { return "saves/" + file_sha256(kImage); }
 
 const std::vector<std::string> kHeadless = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DRIVER=dummy",
                                             "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=300",
@@ -275,8 +276,8 @@ TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
     EXPECT_EQ(r.status, 0) << r.output;
     return r.output;
   };
-  const fs::path one = d / "saves" / sha256_of(first);
-  const fs::path two = d / "saves" / sha256_of(second);
+  const fs::path one = d / "saves" / file_sha256(first);
+  const fs::path two = d / "saves" / file_sha256(second);
   std::string out = run(first, 10);
   const std::string first_1 = slurp(one / "save.srm");
   ASSERT_EQ(first_1.size(), 8192u) << out;
@@ -298,17 +299,6 @@ TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
   EXPECT_FALSE(fs::exists(d / "saves/save.srm")) << out;
 }
 
-// The SHA-256 of a file in lowercase hex, as the program names images.
-std::string sha256_of(const std::string& path) {
-  std::string out;
-  if (std::FILE* p = popen(("sha256sum '" + path + "'").c_str(), "r")) {
-    char buf[80] = "";
-    if (std::fgets(buf, sizeof buf, p)) out.assign(buf, strnlen(buf, 64));
-    pclose(p);
-  }
-  return out;
-}
-
 // Battery RAM from before the image record is the collection's. The
 // collection's image writes it, the record goes (as with every save of an
 // older build), and another image of the same battery-RAM size runs twice:
@@ -320,7 +310,7 @@ std::string sha256_of(const std::string& path) {
 TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
   const std::string title = std::string(KAVOSET_GUEST_DIR) + "/listing_image.sfc";
   const std::string other = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
-  const std::string title_sha = sha256_of(title), other_sha = sha256_of(other);
+  const std::string title_sha = file_sha256(title), other_sha = file_sha256(other);
   ASSERT_EQ(title_sha.size(), 64u);
   ASSERT_EQ(other_sha.size(), 64u);
   for (bool digest : {false, true}) {

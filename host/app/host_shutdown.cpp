@@ -1,0 +1,97 @@
+// The loop's clock and shut-down: the totals, the saves, the releases, a
+// restart the in-game launcher asked for, and the exit status.
+#include <SDL3/SDL.h>
+#include <sys/times.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/app/host_main.h"
+#include "host/app/startup.h"
+#include "host/audio/host_audio.h"
+#include "host/base/host_contract.h"
+#include "host/base/host_dialogs.h"
+#include "host/base/host_globals.h"
+#include "host/base/host_relaunch.h"
+#include "host/base/host_report.h"
+#include "host/config/qvr_config.h"
+#include "host/input/host_input.h"
+#include "host/input/input_script.h"
+#include "host/play/runtime_menu.h"
+#include "host/video/frame_present.h"
+#include "host/video/renderer.h"
+#include "launcher/menu/trovik_frame_blend.h"
+#include "runtime/core/saves/save_slots.h"
+#include "runtime/core/step/common_rtl.h"
+#include "services/play/play_services.h"
+
+static double cpu_seconds() {
+  struct tms t;
+  if (times(&t) == (clock_t)-1) return -1;
+  long hz = sysconf(_SC_CLK_TCK);
+  return hz > 0 ? (double)(t.tms_utime + t.tms_stime) / hz : -1;
+}
+
+static double wall_seconds() { return SDL_GetPerformanceCounter() / (double)SDL_GetPerformanceFrequency(); }
+
+StartClock startup_start_clock() {
+  StartClock clock;
+  clock.wall = wall_seconds();
+  clock.cpu = cpu_seconds();
+  return clock;
+}
+
+int shutdown_and_exit(const char* reason, const StartClock& clock) {
+  double end = wall_seconds();
+  double cpu_end = cpu_seconds();
+  host_loop_close_diagnostics();
+  double wall = end - clock.wall;
+  double cpu = (clock.cpu < 0 || cpu_end < 0 || cpu_end < clock.cpu) ? -1 : cpu_end - clock.cpu;
+  host_report_breadcrumb("exit: %s after %u frames", reason, g_loop_stats.frames);
+  host_report_breadcrumb("video totals: simulations=%u presentations=%llu seconds=%.3f", g_loop_stats.frames,
+                         (unsigned long long)g_loop_stats.presentations, wall);
+  host_report_breadcrumb("frame service: implementation=%s seconds=%.9f fps=%.3f cpu_seconds=%.9f", "HLE", wall,
+                         wall > 0 ? g_loop_stats.frames / wall : 0.0, cpu);
+  // Battery RAM before the autosave's slot: a stop or a failure between the
+  // two leaves the newest battery RAM on disk, and the start does not load
+  // the slot over it. A failed autosave loses the session's progress as a
+  // failed battery-RAM write does: both are said in the box and in the exit
+  // status.
+  RtlWriteSram();
+  const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
+  if (g_config.autosave && !autosave_failed) snes_savestate_menu_note_slot_saved(0);  // its thumbnail too
+  if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
+  const bool saves_failed = RtlSaveFailures()[0] != 0;
+  host_rtmenu_shutdown();
+  snes_rewind_shutdown();
+  snes_runahead_shutdown();
+  if (g_blend) trovik_frame_blend_destroy(g_blend);
+  g_blend = nullptr;
+  if (g_game && g_game->shutdown) g_game->shutdown();
+  host_audio_close();
+  SnesFree();
+  if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
+  if (g_window) SDL_DestroyWindow(g_window);
+  g_window = nullptr;
+  SDL_Quit();
+  if (g_relaunch.requested) {
+    const char* rargs[8];
+    int n = host_relaunch_arguments(g_relaunch, g_active_config_file, rargs, 8);
+    if (rerireriru_host_relaunch(n, rargs)) {
+      host_report_breadcrumb("in-game launcher: restarted");
+    } else {
+      host_report_breadcrumb("in-game launcher: restart FAILED; start the game again");
+      return 1;
+    }
+  }
+  if (saves_failed) {
+    // Nothing on screen would say it: a box, with the file and the reason.
+    std::string text = std::string("Some progress could not be saved:\n\n") + RtlSaveFailures();
+    host_message_box(kHostBoxError, g_window_title, text.c_str());
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (RtlSramWriteFailed() || autosave_failed) return 1;
+  return g_script_failed ? 3 : 0;
+}

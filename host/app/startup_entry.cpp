@@ -1,0 +1,99 @@
+// Start-up's first steps: the descriptor, crash arming and reports, the
+// command line.
+#include <cmath>
+#include <cstdio>
+
+#include "host/app/startup.h"
+#include "host/base/host_contract.h"
+#include "host/base/host_globals.h"
+#include "host/base/host_platform_posix.h"
+#include "host/base/host_report.h"
+#include "host/base/host_switches.h"
+#include "host/base/post_mortem.h"
+#include "host/video/opengl.h"
+#include "runtime/core/common_rtl_regs.h"
+#include "runtime/core/coverage/tier2_capture.h"
+#include "runtime/core/cpu_state.h"
+#include "services/overlay/osd.h"
+
+static char s_stdout_buf[4096], s_stderr_buf[4096];
+
+bool startup_check_descriptor(const GameHost* host) {
+  if (host && host->game_info && host->display_name) return true;
+  std::fprintf(stderr, "rerireriru_desktop_main: descriptor needs display_name and game_info\n");
+  return false;
+}
+
+// Titles, frame geometry and the switches' prefix.
+void startup_take_descriptor(const GameHost* host) {
+  g_game = host;
+  if (host->window_title && *host->window_title)
+    std::snprintf(g_window_title, sizeof g_window_title, "%s", host->window_title);
+  else
+    std::snprintf(g_window_title, sizeof g_window_title, "%s (Verirudadi)", host->display_name);
+  if (host->launcher_title && *host->launcher_title)
+    std::snprintf(g_launcher_title, sizeof g_launcher_title, "%s", host->launcher_title);
+  else
+    std::snprintf(g_launcher_title, sizeof g_launcher_title, "%s \xE2\x80\x94 Launcher", host->display_name);
+  g_snes_width = host->frame_width > 0 ? host->frame_width : 256;
+  g_snes_height = host->frame_height > 0 ? host->frame_height : 224;
+  g_simulation_hz = (host->frame_rate > 0 && std::isfinite(host->frame_rate)) ? host->frame_rate : 60.098811862;
+  rerireriru_opengl_set_viewport(host->viewport);
+  HostSetEnvPrefix(host->env_prefix);
+}
+
+// What the crash report shows of the guest.
+static bool pm_read_cpu(PostMortemCpu* out) {
+  *out = PostMortemCpu{g_cpu.A,  g_cpu.X,      g_cpu.Y,      g_cpu.S,      g_cpu.D,     g_cpu.DB,
+                       g_cpu.PB, g_cpu.P,      g_cpu.flag_m, g_cpu.flag_x, g_cpu.flag_e};
+  return true;
+}
+static const uint8_t* pm_work_ram() { return g_ram; }
+static int32_t pm_frame_counter() { return snes_frame_counter; }
+static uint64_t pm_main_cycles() { return g_cpu.master_cycles; }
+
+static void register_post_mortem_sources() {
+  PostMortemSources s{};
+  s.read_cpu = pm_read_cpu;
+  s.work_ram = pm_work_ram;
+  s.frame_counter = pm_frame_counter;
+  s.main_cycles = pm_main_cycles;
+  trovik_post_mortem_set_sources(&s);
+}
+
+// What the display showed, in the log as one line: a bug report tells what
+// the player was told.
+static void record_display(const char* text) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%s", text);
+  for (char* c = line; *c; ++c)
+    if (*c == '\n') *c = ' ';
+  host_report_breadcrumb("display: %s", line);
+}
+
+// Crash arming, buffered output, the report and the display's record.
+void startup_arm_reports(const GameHost* host) {
+  post_mortem_install();
+  host_platform_install_stop_handlers();
+  host_platform_ignore_file_size_limit();
+  register_post_mortem_sources();
+  std::setvbuf(stdout, s_stdout_buf, _IOFBF, sizeof s_stdout_buf);
+  std::setvbuf(stderr, s_stderr_buf, _IOFBF, sizeof s_stderr_buf);
+  host_report_init(host->display_name, host->version ? host->version : "dev");
+  host_report_set_box_title(g_window_title);
+  snes_osd_set_record(record_display);
+}
+
+// The program path, then the options: 0 after the help, 2 for a bad line.
+int startup_parse_command_line(int* argc, char*** argv, HostArgs* args) {
+  g_program_path = *argc >= 1 ? (*argv)[0] : nullptr;
+  rerireriru_host_args_set_capture_hook(tier2_capture_configure);
+  if (!rerireriru_host_args_parse(argc, argv, args)) return 2;
+  if (args->want_help) {
+    rerireriru_host_args_usage(g_program_path, nullptr);
+    std::fflush(stderr);
+    return 0;
+  }
+  if (!rerireriru_host_args_reject_unknown(*argc, *argv, g_program_path, nullptr)) return 2;
+  return kStartGoOn;
+}
