@@ -38,9 +38,8 @@ bool starts(const char* cmd, const char* prefix, const char** arg) {
 
 SDL_WindowID window_id(LauncherPlatform* p) { return p && p->window ? SDL_GetWindowID(p->window) : 0; }
 
-void push_click(LauncherPlatform* p, const char* arg) {
-  float x = 0, y = 0;
-  if (std::sscanf(arg, "%f,%f", &x, &y) != 2) return;
+// Moves the pointer to x,y for the pushed events that follow.
+void push_pointer(LauncherPlatform* p, float x, float y) {
   if (p && p->window) SDL_WarpMouseInWindow(p->window, x, y);
   // The window system answers the warp with motion of its own; on a loaded
   // machine motion from before it can still be queued and would move the
@@ -54,6 +53,12 @@ void push_click(LauncherPlatform* p, const char* arg) {
   e.motion.x = x;
   e.motion.y = y;
   SDL_PushEvent(&e);
+}
+
+void push_click(LauncherPlatform* p, const char* arg) {
+  float x = 0, y = 0;
+  if (std::sscanf(arg, "%f,%f", &x, &y) != 2) return;
+  push_pointer(p, x, y);
   for (int down = 1; down >= 0; --down) {
     SDL_Event b{};
     b.button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
@@ -65,6 +70,21 @@ void push_click(LauncherPlatform* p, const char* arg) {
     b.button.y = y;
     SDL_PushEvent(&b);
   }
+}
+
+// "x,y,steps": the wheel turned over x,y; negative steps scroll the page
+// down, as a player's wheel does.
+void push_wheel(LauncherPlatform* p, const char* arg) {
+  float x = 0, y = 0, steps = 0;
+  if (std::sscanf(arg, "%f,%f,%f", &x, &y, &steps) != 3) return;
+  push_pointer(p, x, y);
+  SDL_Event w{};
+  w.wheel.type = SDL_EVENT_MOUSE_WHEEL;
+  w.wheel.windowID = window_id(p);
+  w.wheel.y = steps;
+  w.wheel.mouse_x = x;
+  w.wheel.mouse_y = y;
+  SDL_PushEvent(&w);
 }
 
 void push_key(LauncherPlatform* p, const char* name) {
@@ -183,6 +203,8 @@ bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
     }
   } else if (starts(cmd, "click:", &arg)) {
     push_click(p, arg);
+  } else if (starts(cmd, "wheel:", &arg)) {
+    push_wheel(p, arg);
   } else if (starts(cmd, "key:", &arg)) {
     push_key(p, arg);
   } else if (starts(cmd, "text:", &arg)) {

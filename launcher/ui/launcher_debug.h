@@ -1,6 +1,7 @@
 // Scripted launcher automation (DUD_SCRIPT): commands that switch views,
-// start captures, resize the window, inject input, wait frames, write PNG
-// screenshots and quit. The run loop steps it once per frame.
+// start captures, resize the window, inject input (clicks, wheel turns,
+// keys), wait frames, write PNG screenshots and quit. The run loop steps it
+// once per frame.
 #pragma once
 
 struct LauncherPlatform;

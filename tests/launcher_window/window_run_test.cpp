@@ -6,6 +6,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,10 +29,12 @@ namespace {
 // Where the game panel's "Browse For ROM" button and PLAY sit at 1100 x 880.
 #define KAVOSET_BROWSE_AT "224,661"
 #define KAVOSET_PLAY_AT "971,818"
-// Where the controller view's "Up" button and the settings view's "Rewind"
-// hotkey button sit in a 1100 x 880 window (logical units).
+// Where the controller view's "Up" button sits in a 1100 x 880 window, and
+// the settings view's "Rewind" hotkey button in a 1100 x 640 one scrolled to
+// its end (logical units).
 const std::string kUpButton = "206,375";
-const std::string kRewindButton = "785,563";
+const std::string kRewindButton = "785,443";
+const int kRewindRowTop = 427, kRewindRowBottom = 460;
 
 class LauncherWindow : public ::testing::Test {
  protected:
@@ -95,6 +98,34 @@ class LauncherWindow : public ::testing::Test {
       std::filesystem::copy_file(path, std::string(keep) + "/" + std::filesystem::path(path).filename().string(),
                                  std::filesystem::copy_options::overwrite_existing);
     }
+  }
+
+  // Where a shot shows the theme's warning colour: the box around its
+  // letters, how many of their pixels lie inside it and how wide they run.
+  struct Warned {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, inside = 0, span = 0;
+  };
+  static Warned warned(const std::string& path) {
+    Warned w;
+    int sw = 0, sh = 0, n = 0;
+    stbi_uc* px = stbi_load(path.c_str(), &sw, &sh, &n, 3);
+    if (!px) return w;
+    auto orange = [&](int x, int y) {
+      const stbi_uc* c = px + ((size_t)y * sw + x) * 3;
+      return c[0] > 200 && c[1] > 130 && c[1] < 215 && c[2] < 120;
+    };
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x)
+        if (orange(x, y)) {
+          w.x0 = std::min(w.x0, x), w.y0 = std::min(w.y0, y), w.x1 = std::max(w.x1, x), w.y1 = std::max(w.y1, y);
+        }
+    int first = 1 << 20, last = -1;
+    for (int y = w.y0 + 3; y < w.y1 - 2; ++y)
+      for (int x = w.x0 + 3; x < w.x1 - 2; ++x)
+        if (orange(x, y)) ++w.inside, first = std::min(first, x), last = std::max(last, x);
+    w.span = last - first;
+    stbi_image_free(px);
+    return w;
   }
 
   testdir::TempDir dir_;
@@ -338,19 +369,36 @@ TEST_F(LauncherWindow, KeyCaptureFromTheControllerViewWritesKeybindsIni) {
 
 TEST_F(LauncherWindow, HotkeyCaptureFromTheSettingsViewWritesKeyMap) {
   dir_.write("config.ini", "[Graphics]\nWindowScale = 3\n\n[KeyMap]\nPause = P\n");
-  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  // Low enough that the page scrolls: the player turns the wheel to the
+  // end to reach the Hotkeys panel.
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=640\n");
   std::string before = dir_ / "settings_view.png", armed = dir_ / "hotkey_armed.png",
               refused = dir_ / "hotkey_refused.png", after = dir_ / "hotkey_bound.png";
   // The "Rewind" button, a lone Shift (ignored), F9 (slot 9's load key: not
   // taken, the panel says so and the capture waits), then K. Generous waits:
   // on a loaded machine the X server's answer to the pointer warp can arrive
   // frames after the pushed click.
-  EXPECT_EQ(run("view:settings;wait:10;shot:" + before + ";click:" + kRewindButton + ";wait:12;key:Left Shift;wait:4;shot:" +
-                    armed + ";key:F9;wait:6;shot:" + refused + ";key:K;wait:6;shot:" + after + ";quit",
+  EXPECT_EQ(run("view:settings;wait:10;wheel:550,350,-20;wait:10;shot:" + before + ";click:" + kRewindButton +
+                    ";wait:12;key:Left Shift;wait:4;shot:" + armed + ";key:F9;wait:6;shot:" + refused +
+                    ";key:K;wait:6;shot:" + after + ";quit",
                 image_),
             1u)
       << err_;
-  for (const std::string& shot : {before, armed, refused, after}) check_shot(shot, 1100, 880);
+  for (const std::string& shot : {before, armed, refused, after}) check_shot(shot, 1100, 640);
+  // "F9 is already bound to Load slot 9: press another key, or Escape to
+  // keep F12" in the warning colour, whole inside the window above the
+  // footer's rule (y 533), right under the Rewind row or over it; the
+  // other shots show no warning.
+  const Warned w = warned(refused);
+  EXPECT_GT(w.inside, 400) << "the line's letters";
+  EXPECT_GT(w.span, 450) << "the whole line";
+  EXPECT_GE(w.x0, 0);
+  EXPECT_LT(w.x1, 1100);
+  EXPECT_GT(w.y0, 110) << "below the header";
+  EXPECT_LT(w.y1, 530) << "above the footer";
+  EXPECT_TRUE(std::abs(w.y0 - kRewindRowBottom) < 12 || std::abs(w.y1 - kRewindRowTop) < 12)
+      << "beside the row: " << w.y0 << " to " << w.y1;
+  for (const std::string& shot : {before, armed, after}) EXPECT_EQ(warned(shot).inside, 0) << shot;
   auto text = dir_.read("config.ini");
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("[KeyMap]\nPause = P\n"), std::string::npos) << *text;
