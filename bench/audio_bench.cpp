@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/bench_callgrind.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/dsp.h"
@@ -132,7 +133,7 @@ void BM_DspSampleBusy(benchmark::State& state) {
   }
   apu_free(apu);
 }
-BENCHMARK(BM_DspSampleBusy);
+BENCHMARK(BM_DspSampleBusy)->Apply(bench_fixed_under_callgrind<100000>);
 
 void BM_RenderAudio(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));

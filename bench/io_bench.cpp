@@ -13,6 +13,7 @@
 #include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "bench/bench_files.h"
+#include "bench/bench_callgrind.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/snes.h"
@@ -83,4 +84,4 @@ void BM_IoUploadFrames(benchmark::State& state) { run_frames(state, "bench_uploa
 }  // namespace
 
 BENCHMARK(BM_IoPollFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IoUploadFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IoUploadFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(bench_fixed_under_callgrind<30>);

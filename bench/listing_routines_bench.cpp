@@ -15,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/bench_callgrind.h"
 #include "generated/dispatch_v2.h"
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
@@ -224,7 +225,7 @@ BENCHMARK(BM_Routine_03_85F8_Interpreted);
 BENCHMARK(BM_Routine_20_8006_Translated);
 BENCHMARK(BM_Routine_20_8006_Interpreted);
 BENCHMARK(BM_Routine_03_8861_Paired);
-BENCHMARK(BM_Routine_03_85F8_Paired);
+BENCHMARK(BM_Routine_03_85F8_Paired)->Apply(bench_fixed_under_callgrind<30>);
 BENCHMARK(BM_Routine_20_8006_Paired);
 // $03:D56B: slots 8 down to 0 reset through nine calls of $03:CDE2.
 void reset_slots() {

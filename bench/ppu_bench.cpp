@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/bench_callgrind.h"
 #include "snes/video/ppu.h"
 
 namespace {
@@ -113,7 +114,7 @@ void BM_PpuDrawHalf_Mode3Direct(benchmark::State& state) { run(state, 0x03, kPpu
 void BM_PpuDrawHalf_Mode3DirectReference(benchmark::State& state) { run(state, 0x03, 0, true, true, true); }
 
 BENCHMARK(BM_PpuDrawHalf_Mode0FourLayers)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PpuDrawHalf_Mode1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode1)->Unit(benchmark::kMicrosecond)->Apply(bench_fixed_under_callgrind<60>);
 BENCHMARK(BM_PpuDrawHalf_Mode7)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode0Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode1ColorMath)->Unit(benchmark::kMicrosecond);

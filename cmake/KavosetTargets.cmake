@@ -114,11 +114,12 @@ function(kavoset_layer folder)
   endif()
 endfunction()
 
-# kavoset_test(<name> LIBS <lib>... [SOURCES ...] [LOCK <resource>]): gtest
+# kavoset_test(<name> LIBS <lib>... [SOURCES ...] [OWN_DISPLAY]): gtest
 # executable test_<name> from tests/<name>/*.cpp, its cases registered with
-# ctest. Cases of programs sharing a LOCK never run at the same time.
+# ctest. OWN_DISPLAY gives each case an X server of its own (the window
+# tests that press keys and move the pointer), so they run side by side.
 function(kavoset_test name)
-  cmake_parse_arguments(T "" "LOCK" "LIBS;SOURCES;GUEST" ${ARGN})
+  cmake_parse_arguments(T "OWN_DISPLAY" "" "LIBS;SOURCES;GUEST" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs AND NOT T_SOURCES)
     message(STATUS "test_${name}: no sources yet")
@@ -126,6 +127,9 @@ function(kavoset_test name)
   endif()
   add_executable(test_${name} ${srcs} ${T_SOURCES})
   target_link_libraries(test_${name} PRIVATE kavoset_options kavoset_test_common ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(T_OWN_DISPLAY)
+    target_link_libraries(test_${name} PRIVATE kavoset_test_display)
+  endif()
   # Line tables only: full debug info made the test units a third slower to
   # compile, and a failing test's trace needs no more than its lines.
   target_compile_options(test_${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
@@ -151,9 +155,6 @@ function(kavoset_test name)
   # it found by a script ctest reads after their list.
   set(env_script "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_env.cmake")
   set(props "ENVIRONMENT \"${env}\"")
-  if(T_LOCK)
-    string(APPEND props " RESOURCE_LOCK ${T_LOCK}")
-  endif()
   file(WRITE "${env_script}" "foreach(t IN LISTS test_${name}_TESTS)\n"
        "  set_tests_properties(\"\${t}\" PROPERTIES ${props})\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")

@@ -144,6 +144,7 @@ const char* host_main_loop() {
   snes_host_clock_reset(&s_clock, now_seconds(), g_simulation_hz, pres_rate);
   double next_display_check = 0;
   bool pause_seen = true;
+  bool idle_said = false;  // this pause's line is in the log
   double last_now = now_seconds();
 
   snes_rewind_configure();
@@ -212,10 +213,13 @@ const char* host_main_loop() {
       pause_seen = g_paused;
     }
     if (g_paused && !g_savestate_menu_hotkey && !g_rewind_hotkey && !g_open_launcher_hotkey) {
+      if (!idle_said) host_report_breadcrumb("paused: no frame runs until play resumes");
+      idle_said = true;
       snes_host_clock_reset(&s_clock, now_seconds(), g_simulation_hz, pres_rate);
       SDL_Delay(16);
       continue;
     }
+    idle_said = false;
 
     // 6: keyboard directions win over the stick.
     if (g_input_state & 0xF0) g_gamepad[0].stick_dir = 0;

@@ -1,8 +1,12 @@
 // Start-up's first steps: the descriptor, crash arming and reports, the
 // command line.
+#include <SDL3/SDL.h>
+
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "base/ranged_number.h"
 #include "host/app/startup.h"
 #include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
@@ -71,7 +75,25 @@ static void record_display(const char* text) {
   host_report_breadcrumb("display: %s", line);
 }
 
-// Crash arming, buffered output, the report and the display's record.
+// RERIRERIRU_OSD_TIME_SCALE=N runs the display's message times N times as
+// fast (tests of start-up's queue, which else wait out every message); the
+// rate meter keeps real time.
+static uint32_t s_osd_time_scale = 1;
+static uint32_t osd_scaled_ticks() { return (uint32_t)SDL_GetTicks() * s_osd_time_scale; }
+static uint64_t osd_counter() { return SDL_GetPerformanceCounter(); }
+static uint64_t osd_frequency() { return SDL_GetPerformanceFrequency(); }
+static constexpr OsdClock kOsdScaledClock{osd_scaled_ticks, osd_counter, osd_frequency};
+
+static void configure_osd_clock() {
+  long long n = 1;
+  std::string said;
+  if (!ranged_number_switch("RERIRERIRU_OSD_TIME_SCALE", 1, 100, &n, &said) || n == 1) return;
+  s_osd_time_scale = (uint32_t)n;
+  snes_osd_set_clock(&kOsdScaledClock);
+}
+
+// Crash arming, buffered output, the report, the display's record and its
+// clock.
 void startup_arm_reports(const GameHost* host) {
   post_mortem_install();
   host_platform_install_stop_handlers();
@@ -82,6 +104,7 @@ void startup_arm_reports(const GameHost* host) {
   host_report_init(host->display_name, host->version ? host->version : "dev");
   host_report_set_box_title(g_window_title);
   snes_osd_set_record(record_display);
+  configure_osd_clock();
 }
 
 // The program path, then the options: 0 after the help, 2 for a bad line.

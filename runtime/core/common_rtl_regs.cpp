@@ -27,7 +27,11 @@ static void no_apu_write(uint16_t, uint8_t) {}
 static uint16_t no_apu_read_word(uint16_t, uint8_t open_bus) { return (uint16_t)(open_bus | (open_bus << 8)); }
 constinit static RtlApuPortOps s_apu_ports = {no_apu_write, no_apu_read_word};
 
-void rtl_regs_set_apu_ports(const RtlApuPortOps& ops) { s_apu_ports = ops; }
+void rtl_regs_set_apu_ports(const RtlApuPortOps& ops) {
+  s_apu_ports.write = ops.write ? ops.write : no_apu_write;
+  s_apu_ports.read_word = ops.read_word ? ops.read_word : no_apu_read_word;
+}
+RtlApuPortOps rtl_regs_apu_ports() { return s_apu_ports; }
 
 static inline Cart* machine_cart() { return g_snes ? g_snes->cart : nullptr; }
 

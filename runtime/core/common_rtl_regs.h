@@ -22,8 +22,9 @@ void WriteReg(uint16_t addr, uint8_t value);
 void WriteRegWord(uint16_t addr, uint16_t value);
 
 // The APU ports ($2140-$217F) belong to the audio pull, which installs its
-// side at start. Until then a write goes nowhere and a word read gives the
-// open bus twice, as on a machine without an APU.
+// side at start. Until then (and for an entry set to null) a write goes
+// nowhere and a word read gives the open bus twice, as on a machine without
+// an APU.
 struct RtlApuPortOps {
   void (*write)(uint16_t addr, uint8_t value);
   // The two ports at addr and addr + 1, low byte first; open_bus where
@@ -31,6 +32,7 @@ struct RtlApuPortOps {
   uint16_t (*read_word)(uint16_t addr, uint8_t open_bus);
 };
 void rtl_regs_set_apu_ports(const RtlApuPortOps& ops);
+RtlApuPortOps rtl_regs_apu_ports();
 
 // ---- host pointers into guest memory ----
 // Never null once an image is loaded: unmapped addresses give the image's

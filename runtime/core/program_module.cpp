@@ -25,7 +25,12 @@ static uint32_t no_run_call_frame(CpuState*, uint32_t target, uint32_t, uint8_t,
 static uint32_t no_popped_return(CpuState*, uint32_t target, uint32_t, uint16_t) { no_fallback(target); }
 constinit static DispatchFallback s_fallback = {no_run_call, no_run_call_frame, no_popped_return};
 
-void cpu_dispatch_set_fallback(const DispatchFallback& fallback) { s_fallback = fallback; }
+void cpu_dispatch_set_fallback(const DispatchFallback& fallback) {
+  s_fallback.run_call = fallback.run_call ? fallback.run_call : no_run_call;
+  s_fallback.run_call_frame = fallback.run_call_frame ? fallback.run_call_frame : no_run_call_frame;
+  s_fallback.popped_return = fallback.popped_return ? fallback.popped_return : no_popped_return;
+}
+DispatchFallback cpu_dispatch_fallback() { return s_fallback; }
 
 static const DispatchEntry* s_program_dispatch;
 static uint32_t s_program_dispatch_count;

@@ -56,8 +56,8 @@ extern uint64_t g_dispatch_found0;
 
 
 // Where the dispatch sends a target it has no usable translated body for:
-// the interpreter bridge, which installs its entries at start. Before that a
-// fallback is a fault, said and aborted on.
+// the interpreter bridge, which installs its entries at start. Before that
+// (and for an entry set to null) a fallback is a fault, said and aborted on.
 struct DispatchFallback {
   // A call whose return address the caller already pushed (2 bytes, or
   // `pushed` bytes), run on the interpreter until it returns.
@@ -67,6 +67,7 @@ struct DispatchFallback {
   uint32_t (*popped_return)(CpuState* cpu, uint32_t target, uint32_t site, uint16_t restore_s);
 };
 void cpu_dispatch_set_fallback(const DispatchFallback& fallback);
+DispatchFallback cpu_dispatch_fallback();
 
 TrovikEntryFn _cpu_dispatch_lookup(CpuState* cpu, uint32_t pc24);
 int cpu_dispatch_has_entry(CpuState* cpu, uint32_t pc24);

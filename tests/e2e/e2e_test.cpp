@@ -431,8 +431,9 @@ TEST(EndToEnd, StartUpCountsTheTranslatedRoutinesThatMatchTheImage) {
   EXPECT_FALSE(std::regex_search(interpreted.output, line)) << interpreted.output;
 }
 
-// --paused starts paused; closing the terminal (SIGHUP) shuts down like a
-// window close and writes battery RAM; migrations are recorded.
+// --paused starts paused: the loop says it idles before any frame ran, and
+// then closing the terminal (SIGHUP) shuts down like a window close after no
+// frame and writes battery RAM; migrations are recorded.
 TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
   testdir::TempDir dir;
   fs::path d = dir.path;
@@ -440,8 +441,9 @@ TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
                                "[GamepadMap]\nGamepadDeadzone = 10000\n");
   pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--paused", "--config", "config.ini", kImage},
                             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=120"});
-  for (int i = 0; i < 400 && !has(slurp(d / "run.log"), "entering main loop"); ++i) usleep(25 * 1000);
-  usleep(300 * 1000);  // paused: no frame may run meanwhile
+  const std::string idle = "paused: no frame runs until play resumes";
+  for (int i = 0; i < 2400 && !has(slurp(d / "run.log"), idle); ++i) usleep(25 * 1000);
+  EXPECT_TRUE(has(slurp(d / "run.log"), idle)) << slurp(d / "run.log");
   kill(pid, SIGHUP);
   RunResult r = finish_program(d, pid);
   EXPECT_EQ(r.status, 0) << r.output;

@@ -25,6 +25,7 @@ struct Fake {
   std::condition_variable cv;
   bool hold = false;     // block inside the callback until released
   bool entered = false;  // the callback is running
+  bool finished = false;  // the callback was let go and answered
   int result = 1;
   std::string out_path;
   std::string message;
@@ -38,7 +39,7 @@ struct Fake {
 
   void reset() {
     std::lock_guard<std::mutex> g(lock);
-    hold = entered = false;
+    hold = entered = finished = false;
     result = 1;
     out_path.clear();
     message.clear();
@@ -78,6 +79,7 @@ struct Fake {
     const std::string& o = calls == 2 && !second_out_path.empty() ? second_out_path : out_path;
     if (out) std::snprintf(out, out_size, "%s", o.c_str());
     if (!message.empty()) std::snprintf(msg, msg_size, "%s", message.c_str());
+    finished = true;
     return result;
   }
 };
@@ -384,20 +386,23 @@ TEST_F(Jobs, ConfirmationsAndBiosPrepare) {
   EXPECT_TRUE(m().bios_usable);
 }
 
+// The job is let go only from inside the close (its stop request, which the
+// close makes just before it waits), so the close always has a running
+// worker to wait for, and returns only once that worker answered.
 TEST_F(Jobs, ClosingWhileAJobRunsWaitsForTheWorker) {
+  cfg_.job_cancel = [] { fake().release(); };
   init();
   fake().hold = true;
   fake().out_path = prepared_;
   launcher_model_start_prepare_disc(&m(), image_.c_str());
   fake().wait_entered();
   EXPECT_FALSE(launcher_model_can_close(&m()));
-  std::thread releaser([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    fake().release();
-  });
   TrovikLauncherCSettings out{};
   launcher_model_commit(&m(), &out);  // joins the worker before returning
-  releaser.join();
+  {
+    std::lock_guard<std::mutex> g(fake().lock);
+    EXPECT_TRUE(fake().finished) << "the close returned before its worker";
+  }
   EXPECT_FALSE(m().job_busy);
   EXPECT_TRUE(launcher_model_can_close(&m()));
   // The model may go now; the finished job's result is dropped with it.

@@ -151,9 +151,13 @@ std::vector<Shown> display_record(const std::string& log) {
 
 // Start-up's messages in pairs, each pair on a machine that meets both: the
 // first is seen for its whole time, then the second, neither hiding the
-// other (the display's record, with its times). The first pair (old OpenGL
-// and no sound device) is also looked at in the window.
+// other (the display's record, with its times). The display's clock runs
+// kScale times as fast, so a message's time is the record's gap times
+// kScale. The first pair (old OpenGL and no sound device) is also looked at
+// in the window, on the real clock.
 TEST_F(PlayWindow, StartUpMessagesAreEachSeen) {
+  constexpr long kScale = 20;
+  const std::string scale = "RERIRERIRU_OSD_TIME_SCALE=" + std::to_string(kScale);
   const std::vector<std::string> old_gl = {"MESA_GL_VERSION_OVERRIDE=3.0"};
   const std::string gl = "[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n";
   const std::string quiet = "[Sound]\nEnableAudio = 0\n";
@@ -199,13 +203,15 @@ TEST_F(PlayWindow, StartUpMessagesAreEachSeen) {
       fs::remove(dir_.file(own + "/save.srm.bak"), ec);
     }
     if (c.damage_record) dir_.write("saves/save.srm.image", "not a record\n");
-    start(KAVOSET_EXE, {c.image}, c.env);
+    std::vector<std::string> env = c.env;
+    env.push_back(scale);
+    start(KAVOSET_EXE, {c.image}, env);
     ASSERT_TRUE(wait_for("] display: " + std::string(c.second), 60)) << "status " << status_ << "\n" << log();
     const std::vector<Shown> shown = display_record(log());
     ASSERT_GE(shown.size(), 2u) << log();
     EXPECT_EQ(shown[0].text.rfind(c.first, 0), 0u) << shown[0].text << "\n" << log();
     EXPECT_EQ(shown[1].text.rfind(c.second, 0), 0u) << shown[1].text << "\n" << log();
-    EXPECT_GE(shown[1].ms - shown[0].ms, c.first_ms - 50) << "the first message had its time\n" << log();
+    EXPECT_GE((shown[1].ms - shown[0].ms) * kScale, c.first_ms - 50) << "the first message had its time\n" << log();
     if (&c == &cases[0]) {
       EXPECT_TRUE(has(log(), "[video] Renderer OpenGL could not start (")) << log();
     }
@@ -391,13 +397,20 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
   }
   const std::string file = written();
   ASSERT_FALSE(file.empty()) << log();
-  usleep(300 * 1000);
-  const std::string bmp = testdir::read_file(file).value_or("");
-  ASSERT_GT(bmp.size(), 54u);
+  // The file is written in place under its name: it is whole once it is as
+  // long as its header says.
+  std::string bmp;
   auto u32 = [&](size_t at) {
     return (uint32_t)(uint8_t)bmp[at] | (uint32_t)(uint8_t)bmp[at + 1] << 8 |
            (uint32_t)(uint8_t)bmp[at + 2] << 16 | (uint32_t)(uint8_t)bmp[at + 3] << 24;
   };
+  auto whole = [&] { return bmp.size() >= 54 && u32(2) == bmp.size(); };
+  const auto written_by = Clock::now() + std::chrono::seconds(30);
+  while (!whole() && Clock::now() < written_by) {
+    usleep(20 * 1000);
+    bmp = testdir::read_file(file).value_or("");
+  }
+  ASSERT_TRUE(whole()) << bmp.size() << " bytes\n" << log();
   const uint32_t w = u32(18), h = u32(22);
   ASSERT_EQ(bmp.size(), 54u + (size_t)w * h * 4);
   EXPECT_EQ((uint8_t)bmp[28], 32);

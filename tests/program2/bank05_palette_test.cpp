@@ -263,7 +263,8 @@ TEST_F(Palette, FadeColour) {
 }
 
 // The burst routine's closing jump entered on its own: the animation runs
-// for the routine's caller and returns past the data bank it pushed.
+// for the routine's caller and returns past the data bank it pushed. Work
+// RAM whole, page 1's game cells (the digit addend) with it.
 TEST_F(Palette, TailJumpEntryAnimatesForItsCaller) {
   ram(0x0E74) = 0x0F;
   ram(0x0E75) = 0x02;
@@ -287,7 +288,7 @@ TEST_F(Palette, TailJumpEntryAnimatesForItsCaller) {
     want[0x1001 + 2 * w.n] = (uint8_t)(v >> 8);
   }
   animate(fn_05_D4EE_M1X1);
-  EXPECT_TRUE(changed_outside(want, {{0x0100, 0x01FF}}).empty());
+  ram_is(want, "the tail jump's animation");
   EXPECT_EQ(g_cpu.flag_x, 1);
 }
 

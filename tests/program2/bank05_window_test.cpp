@@ -2,6 +2,8 @@
 // registers in their order and the window shadows, on the machine; the two
 // set-up sequences with the box's rectangle and the VRAM transfer requests;
 // the box's sprites.
+#include <cstring>
+
 #include "callee_models.h"
 #include "program2_fixture.h"
 #include "tests/common/hdma_window_frame.h"
@@ -110,18 +112,32 @@ TEST_F(Window, BuffersChannelThreeAndShadows) {
 // A frame of HDMA on the channel $E1CE leaves: the unit reads the table at
 // $05:E22A (the cartridge's; here one transfer from $F000 held for $70
 // lines, then one from $F0E0) and feeds window 1 from buffer A in bank
-// $7F.
+// $7F. Whole: the set-up's work RAM, window 1 on every line, and of the
+// video registers only window 1's two positions changed; the unit only
+// reads work RAM.
 TEST_F(Window, HdmaFeedsWindowOneFromBufferA) {
   boot([](Prog2Image& img) { img.put(0x05E22A, {0x70, 0x00, 0xF0, 0x70, 0xE0, 0xF0, 0x00}); });
   g_cpu.PB = g_cpu.DB = 0x05;
   returned(call(bank_05_E1CE_M1X1));
+  Ram want = at_call();
+  window_one(want);
+  ram_is(want, "$E1CE");
   set16(0x1F000, 0xC030);
   set16(0x1F0E0, 0x9048);
+  const Ram before = ram_now();
+  const PpuRegs regs_before = g_ppu->regs;
   const auto lines = hdma_window1_frame(0x08);
   for (int line = 0; line < 224; line++) {
     const std::pair<uint8_t, uint8_t> want = line < 0x70 ? std::make_pair(0x30, 0xC0) : std::make_pair(0x48, 0x90);
     ASSERT_EQ(lines[line], want) << "line " << line;
   }
+  ram_is(before, "the frame of HDMA");
+  PpuRegs regs = g_ppu->regs;
+  EXPECT_EQ(regs.wh[0], 0x48);
+  EXPECT_EQ(regs.wh[1], 0x90);
+  regs.wh[0] = regs_before.wh[0];
+  regs.wh[1] = regs_before.wh[1];
+  EXPECT_EQ(std::memcmp(&regs, &regs_before, sizeof regs), 0) << "a video register besides window 1's";
 }
 
 // The window box's set-up: the window for the sprites only, the rectangle,

@@ -181,7 +181,16 @@ TEST_F(Grid, IndirectReadCarriesIntoTheNextBank) {
     ram(0x0219) = 0xF0;  // + $10: $0100, column $10, pointer $FFF8
     ram(0x0237) = 0x10;  // + $20: row index $10
     g_cpu.Y = 0;
+    const Expect e = expect(0, 0, (uint8_t)g_cpu.A);  // its row, sub-position and low sum
     returned(call(fn_03_EB83_M1X1));
+    // Work RAM whole: the lookup's cells, with the byte of the next bank.
+    Ram model = at_call();
+    model[0x02] = e.row;
+    model[0x03] = 0x5C;
+    model[0x04] = e.sub;
+    model[0x05] = e.low_sum;
+    put16(model, 0x06, 0xFFF8);
+    ram_is(model, "pointer $FFF8, row index $10");
     EXPECT_EQ(ram16(0x0006), 0xFFF8);
     EXPECT_EQ(ram(0x0002), 0x10);
     EXPECT_EQ(g_cpu.A & 0xFF, 0x5C);

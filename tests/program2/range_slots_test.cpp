@@ -422,7 +422,13 @@ TEST_F(Ranges, SetUpLoopOverThreeSlots) {
       range(s, (uint16_t)(0x1100 + 0x100 * s), 0x20);
     }
     frame(2);
+    note_ram();
     EXPECT_GT(prog2_resume_check(fn_03_BAA2_M1X1, fn_03_BAA8_M1X1, 0x03BAA8), 0);
+    // The check leaves the uninterrupted run's end: work RAM whole against
+    // the model of the three set-ups.
+    Ram want = at_call();
+    set_up_loop(want, 2, true);
+    ram_is(want, "three slots");
     EXPECT_EQ(g_cpu.X & 0xFF, 0xFF);
     EXPECT_EQ(ram(0x009E), 0);
     for (int s = 0; s < 3; s++) {

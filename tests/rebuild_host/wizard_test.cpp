@@ -5,7 +5,6 @@
 // run clicks there (the layout is the same for the same state).
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -101,15 +100,11 @@ class Wizard : public ::testing::Test {
   unsigned run(const std::string& script, const char* image) {
     env("DUD_SCRIPT", script.c_str());
     out_[0] = 0;
-    unsigned r = kLauncherNoWindow;
-    // A busy shared X server can refuse a connection now and then; a window
-    // that cannot open twice more is a real failure.
-    for (int attempt = 0; attempt < 3 && r == kLauncherNoWindow; ++attempt) {
-      if (attempt) usleep(200 * 1000);
-      testing::internal::CaptureStderr();
-      r = trovik_launcher_run_window("Kavoset", settings_.get(), &cfg_, ".", image, out_, sizeof out_);
-      err_ = testing::internal::GetCapturedStderr();
-    }
+    // The test's own X server takes every connection: a window that cannot
+    // open is a failure (kLauncherNoWindow), not a busy server.
+    testing::internal::CaptureStderr();
+    const unsigned r = trovik_launcher_run_window("Kavoset", settings_.get(), &cfg_, ".", image, out_, sizeof out_);
+    err_ = testing::internal::GetCapturedStderr();
     // Dear ImGui's recoverable errors are failures: the player would see its error box.
     EXPECT_EQ(err_.find("[imgui-error]"), std::string::npos) << err_;
     return r;

@@ -70,8 +70,10 @@ bool rtl_apu_write_consumed(uint16_t address, uint8_t value);
 
 // The bridge's settle of what it owes the APU (the caller holds the audio
 // lock), installed by the bridge at start; before that, and without a
-// bridge, a settle does nothing.
-void rtl_apu_set_settle(void (*settle_locked)());
+// bridge (null), a settle does nothing.
+using RtlApuSettleFn = void (*)();
+void rtl_apu_set_settle(RtlApuSettleFn settle_locked);
+RtlApuSettleFn rtl_apu_settle();
 void rtl_apu_settle_locked();
 
 // CPU port path.

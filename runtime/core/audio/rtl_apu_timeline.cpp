@@ -86,7 +86,10 @@ void catchUpByBudget() {
 }
 }  // namespace
 
-void rtl_apu_set_settle(void (*settle_locked)()) { s_settle_locked = settle_locked ? settle_locked : settle_nothing; }
+void rtl_apu_set_settle(RtlApuSettleFn settle_locked) {
+  s_settle_locked = settle_locked ? settle_locked : settle_nothing;
+}
+RtlApuSettleFn rtl_apu_settle() { return s_settle_locked; }
 void rtl_apu_settle_locked() { s_settle_locked(); }
 
 bool RtlAddApuPortReadObserver(ApuPortReadObserver fn) {
