@@ -399,28 +399,66 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
   EXPECT_NE(err.find("saves/save.srm missing; loaded saves/save.srm.bak"), std::string::npos) << err;
 }
 
-// A load the player asks for (a slot, the browser's, a rewind) that puts
-// older battery RAM back: the game runs it, and the first write after it
-// keeps the save it took back as a dated copy before the rotation moves that
-// out of save.srm and its .bak, once, and says so. Run-ahead's rollback and
-// a load of the battery RAM written last keep none.
+// A load the player asks for (a slot, the browser's, a rewind) that goes
+// back past a write of battery RAM: the game runs the battery RAM it gives
+// back, and the first write after it keeps the save that write put on disk
+// as a dated copy before the rotation moves it out of save.srm and its .bak,
+// once, and says so by the kind of load. A load that lands on battery RAM
+// held since the last write (it only undid a change no write put on disk),
+// run-ahead's rollback and a load of the battery RAM written last keep none;
+// a dated copy that holds the save already counts.
 TEST_F(Saves, TheSaveALoadTookBackIsKept) {
   run_frame();
   const PlayCore& core = play_core();
   std::vector<uint8_t> ring(RtlRollbackSnapshotBound());
   size_t ring_bytes = 0;
-  const std::vector<uint8_t> older(8192, 0x41), newer(8192, 0x42);
+  const std::vector<uint8_t> older(8192, 0x41), newer(8192, 0x42), newest(8192, 0x43), played(8192, 0x44);
+  auto set = [](const std::vector<uint8_t>& b) { std::memcpy(g_sram, b.data(), g_sram_size); };
+  auto write = [&](const std::vector<uint8_t>& b) {
+    set(b);
+    ASSERT_TRUE(RtlWriteSram());
+  };
+  auto state = [&] {
+    ASSERT_TRUE(RtlSaveLoad(1, 0));
+    ring_bytes = RtlRollbackSaveToMemory(ring.data(), ring.size());
+    ASSERT_GT(ring_bytes, 0u);
+  };
+  const std::function<bool()> slot = [] { return RtlSaveLoad(2, 0); };
+  const std::function<bool()> browser = [&] { return core.load_file("saves/save_01.sav"); };
+  const std::function<bool()> rewind = [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); };
+  const std::function<bool()> rollback = [&] { return core.rollback_load(ring.data(), ring_bytes); };
   const struct {
     const char* what;
-    bool after_write;  // the state is taken after the write, not before it
-    std::function<bool()> load;
-    bool kept;
+    std::function<void()> before;  // battery RAM written, changed, and the state taken
+    const std::function<bool()>* load;
+    const std::vector<uint8_t>* runs;  // what the game runs after the load
+    const std::vector<uint8_t>* kept;  // the dated copy's bytes, or none
+    const char* words;                 // the kind of load the words name
   } rows[] = {
-      {"a slot load", false, [] { return RtlSaveLoad(2, 0); }, true},
-      {"the save-state browser's load", false, [&] { return core.load_file("saves/save_01.sav"); }, true},
-      {"a rewind", false, [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); }, true},
-      {"run-ahead's rollback", false, [&] { return core.rollback_load(ring.data(), ring_bytes); }, false},
-      {"a slot of the battery RAM written last", true, [] { return RtlSaveLoad(2, 0); }, false},
+      {"a slot load past a write", [&] { write(older); state(); write(newer); }, &slot, &older, &newer, "load"},
+      {"the save-state browser's load past a write", [&] { write(older); state(); write(newer); }, &browser, &older,
+       &newer, "load"},
+      {"a rewind past a write", [&] { write(older); state(); write(newer); }, &rewind, &older, &newer, "rewind"},
+      {"a rewind past a write and a change after it", [&] { write(older); state(); write(newer); set(newest); },
+       &rewind, &older, &newer, "rewind"},
+      {"run-ahead's rollback", [&] { write(older); state(); write(newer); }, &rollback, &older, nullptr, ""},
+      {"a slot of the battery RAM written last", [&] { write(older); write(newer); state(); }, &slot, &newer, nullptr,
+       ""},
+      {"a rewind that undid a change not yet written", [&] { write(older); state(); set(newer); }, &rewind, &older,
+       nullptr, ""},
+      {"a slot load that undid a change not yet written", [&] { write(older); state(); set(newer); }, &slot, &older,
+       nullptr, ""},
+      {"a rewind to a change not yet written", [&] { write(older); set(newer); state(); set(newest); }, &rewind,
+       &newer, nullptr, ""},
+      {"a load past a write whose save a dated copy holds",
+       [&] {
+         write(older);
+         state();
+         write(newer);
+         std::string kept;
+         ASSERT_TRUE(rtl_keep_dated_copy("saves/save.srm", &kept, nullptr));
+       },
+       &slot, &older, &newer, "load"},
   };
   auto dated = [] {
     std::vector<std::string> out;
@@ -436,36 +474,27 @@ TEST_F(Saves, TheSaveALoadTookBackIsKept) {
     RtlSramTakeNotice();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    std::memcpy(g_sram, older.data(), g_sram_size);
-    ASSERT_TRUE(RtlWriteSram());
-    auto take_state = [&] {
-      ASSERT_TRUE(RtlSaveLoad(1, 0));
-      ring_bytes = RtlRollbackSaveToMemory(ring.data(), ring.size());
-      ASSERT_GT(ring_bytes, 0u);
-    };
-    if (!row.after_write) take_state();
-    std::memcpy(g_sram, newer.data(), g_sram_size);
-    ASSERT_TRUE(RtlWriteSram());  // the write during play
-    if (row.after_write) take_state();
-    ASSERT_TRUE(row.load());
+    RtlReadSram();
+    row.before();
+    ASSERT_TRUE((*row.load)());
     const std::vector<uint8_t> runs(g_sram, g_sram + g_sram_size);
-    ASSERT_TRUE(RtlWriteSram());  // the next write during play
+    write(played);  // a write during play
     ASSERT_TRUE(RtlWriteSram());  // the exit's
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(runs, row.after_write ? newer : older) << "what the game runs";
-    EXPECT_EQ(read_all("saves/save.srm"), runs);
+    EXPECT_EQ(runs, *row.runs) << "what the game runs";
+    EXPECT_EQ(read_all("saves/save.srm"), played);
     const std::vector<std::string> kept = dated();
     const std::string notice = RtlSramTakeNotice();
     if (row.kept) {
       ASSERT_EQ(kept.size(), 1u) << err;
-      EXPECT_EQ(read_all(kept[0]), newer);
-      EXPECT_NE(err.find("[saves] battery RAM went back with a load: saves/save.srm, the save it took back, is kept "
-                         "as " + kept[0] + " before this write\n"),
+      EXPECT_EQ(read_all(kept[0]), *row.kept);
+      EXPECT_NE(err.find(std::string("[saves] battery RAM went back with a ") + row.words +
+                         ": saves/save.srm, the save it took back, is kept as " + kept[0] + " before this write\n"),
                 std::string::npos)
           << err;
-      EXPECT_EQ(notice, "Battery RAM went back with the load; the save it took back is kept as " +
-                            fs::path(kept[0]).filename().string());
+      EXPECT_EQ(notice, std::string("Battery RAM went back with the ") + row.words +
+                            "; the save it took back is kept as " + fs::path(kept[0]).filename().string());
     } else {
       EXPECT_TRUE(kept.empty()) << err;
       EXPECT_EQ(notice, "");
