@@ -79,6 +79,10 @@ class World {
     return std::to_string(bytes.size()) + " bytes " + sha256_hex(bytes).substr(0, 16);
   }
   bool exists(const std::string& name) const { return fs::exists(dir_.file(name)); }
+  // The file as written an hour ago.
+  void age(const std::string& name) const {
+    fs::last_write_time(dir_.file(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   void remove(const std::string& name) const { fs::remove_all(dir_.file(name)); }
 
   // Every file under saves/ by its SHA-256.
@@ -499,6 +503,34 @@ const Sequence kSequences[] = {
        EXPECT_TRUE(has(out, "the save it took back, is kept as " + kept)) << out;
        w.run(kWord, true);
        EXPECT_EQ(w.holding(newer), std::vector<std::string>{kept}) << w.last() << w.listing();
+     }},
+    // The folder an older build left: it read saves/'s record, damaged at
+    // its line end, as another image's and kept the collection's saves in
+    // saves/<its digest>/ from then on. This build reads the record; the
+    // play goes on with the newer saves there, and saves/ stays as it is.
+    {"AnOlderBuildsFolderOverADamagedRecordIsPlayedWhileItIsNewer", false,
+     [](World& w) {
+       const std::string root_save = sram('O'), newer = sram('N'), own = w.own(kCollection);
+       const std::string record = (w.digest() ? w.collection_sha() : "collection") + std::string(1, '\0');
+       w.put("saves/save.srm", root_save);
+       w.put("saves/save.srm.image", record);
+       w.age("saves/save.srm");
+       w.put(own + "/save.srm", newer);
+       w.put(own + "/save.srm.image", w.collection_sha() + "\n");
+       for (int play = 0; play < 2; ++play) {
+         const std::string out = w.run(kCollection);
+         EXPECT_TRUE(has(out, "[saves] " + own + " holds this image's battery RAM or slots written after those in "
+                              "saves: this image plays them"))
+             << play << "\n" << out;
+         EXPECT_TRUE(has(out, "] display: This image's saves are in two folders: it plays the newer, saves/" +
+                                  w.collection_sha().substr(0, 12) + "...;"))
+             << play << "\n" << out;
+         EXPECT_EQ(w.held(own + "/save.srm.bak"), World::about(newer)) << play << " the newer save was played\n"
+                                                                       << out << w.listing();
+         EXPECT_EQ(w.get("saves/save.srm"), root_save) << play << "\n" << out << w.listing();
+         EXPECT_EQ(w.get("saves/save.srm.image"), record) << play << " saves/'s record stays as it is";
+         EXPECT_FALSE(w.exists("saves/save.srm.bak")) << play << "\n" << w.listing();
+       }
      }},
     // The saves row shows what the next play loads and Clear clears that.
     {"TheRowClearsTheBakTheNextPlayLoads", true,

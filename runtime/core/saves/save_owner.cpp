@@ -233,7 +233,11 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
   return read_record(folder, &image, sha, nullptr);
 }
 
-std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image) {
+namespace {
+
+// The folder the records give the image for root (above, without a look at
+// what the image's own folder holds).
+std::string folder_by_record(const std::string& root, const RtlSaveImage& image) {
   if (!is_digest(image.sha256_hex)) return root;
   const std::string own = own_folder(image.sha256_hex);
   if (root == own) return root;
@@ -249,12 +253,75 @@ std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& ima
   return image.collection ? root : own;
 }
 
+// Whether name is one of an image's saves: its battery RAM (save.srm, the
+// file of another size beside it, their .bak) or a state (a slot).
+bool save_name(const char* name) {
+  if (file_replace_is_temp(name)) return false;
+  const size_t n = std::strlen(name);
+  if (n > 4 && !std::strcmp(name + n - 4, ".sav")) return true;
+  std::string stem(name);
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".bak") == 0) stem.erase(stem.size() - 4);
+  if (stem == "save.srm") return true;
+  if (stem.compare(0, 5, "save.") != 0 || stem.size() < 10 || stem.compare(stem.size() - 4, 4, ".srm") != 0)
+    return false;
+  for (size_t i = 5; i < stem.size() - 4; ++i)
+    if (!std::isdigit((unsigned char)stem[i])) return false;
+  return true;
+}
+
+// When the newest of the image's saves in folder was written (nanoseconds);
+// 0 when it holds none.
+long long newest_save(const std::string& folder) {
+  long long newest = 0;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    if (!save_name(e->d_name)) continue;
+    struct stat st;
+    if (stat((folder + "/" + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) continue;
+    const long long at = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    if (at > newest) newest = at;
+  }
+  closedir(d);
+  return newest;
+}
+
+// A folder as one line of the display names it: an image's folder by the
+// start of its digest.
+std::string shown_folder(const std::string& folder) {
+  const size_t slash = folder.find_last_of('/');
+  const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  return is_digest(last) ? folder.substr(0, slash + 1) + last.substr(0, 12) + "..." : folder;
+}
+
+}  // namespace
+
+std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image) {
+  const std::string ruled = folder_by_record(root, image);
+  if (ruled != root || root != RtlSavesFolder()) return ruled;
+  // The image's own folder holds saves too (an earlier build's rule put them
+  // there): the play goes on with the ones written last.
+  const std::string own = own_folder(image.sha256_hex);
+  return newest_save(own) > newest_save(root) ? own : root;
+}
+
+std::string rtl_save_folder_other(const std::string& root, const RtlSaveImage& image) {
+  if (!is_digest(image.sha256_hex) || root != RtlSavesFolder() || folder_by_record(root, image) != root) return "";
+  const std::string own = own_folder(image.sha256_hex);
+  const long long in_own = newest_save(own), in_root = newest_save(root);
+  if (!in_own) return "";
+  if (in_own > in_root) return in_root ? root : "";
+  return own;
+}
+
 std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image) {
-  if (rtl_save_folder_for(root, image) == root ||
-      read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable)
-    return "";
-  return "Record " + record_path(root) + " damaged; this image's saves go to " + RtlSavesFolder() + "/" +
-         image.sha256_hex.substr(0, 12) + "...";
+  const std::string used = rtl_save_folder_for(root, image);
+  const std::string other = rtl_save_folder_other(root, image);
+  if (!other.empty())
+    return "This image's saves are in two folders: it plays the newer, " + shown_folder(used) + "; " +
+           shown_folder(other) + " stays as it is";
+  if (used == root || read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable) return "";
+  return "Record " + record_path(root) + " damaged; this image's saves go to " + shown_folder(used);
 }
 
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why) {

@@ -51,14 +51,23 @@ std::string rtl_saves_planned_folder(bool foreign, const std::string& sha256_hex
 // With a record: the image it names, or the collection's images for the
 // collection's record; an unreadable record is another image's. Without
 // one: the collection's images, whatever the folder holds or lacks. Every
-// other image gets saves/<its SHA-256>.
+// other image gets saves/<its SHA-256>. Where that gives the image saves/
+// while its own folder, saves/<its SHA-256>, holds its battery RAM or slots
+// too (an earlier build's rule put them there), the folder whose newest of
+// them was written last.
 std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image);
+// The other of those two folders where both hold the image's battery RAM or
+// slots: the one the play leaves as it is. Empty when there is none.
+std::string rtl_save_folder_other(const std::string& root, const RtlSaveImage& image);
 
 // What the game's window and the launcher's saves row say where the player
-// would otherwise look for the image's saves in vain: root's record cannot be
-// read, so the image keeps its saves in a folder of its own ("Record
-// <root>/save.srm.image damaged; this image's saves go to saves/<first 12
-// letters of its SHA-256>..."). Empty when there is nothing to say.
+// would otherwise look for the image's saves in vain: its saves are in two
+// folders ("This image's saves are in two folders: it plays the newer,
+// saves/<first 12 letters of its SHA-256>...; saves stays as it is"), or
+// root's record cannot be read, so the image keeps its saves in a folder of
+// its own ("Record <root>/save.srm.image damaged; this image's saves go to
+// saves/<first 12 letters>..."). Four lines of the display at most. Empty
+// when there is nothing to say.
 std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image);
 
 // Whose a folder is, by its record; the digest it names goes to sha. The

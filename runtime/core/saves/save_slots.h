@@ -58,8 +58,9 @@ size_t RtlSramFilePath(char* buf, size_t size);
 bool RtlSetSaveImage(const RtlSaveImage& image);
 const RtlSaveImage& rtl_save_image();
 // What the window says at start of where this image's saves went, when the
-// player would otherwise look for them in vain (the save root's record is
-// damaged); empty when there is nothing to say.
+// player would otherwise look for them in vain (its saves are in two
+// folders, or the save root's record is damaged: rtl_save_folder_notice);
+// empty when there is nothing to say.
 const char* RtlSaveNotice();
 // The running image's claim on its save root before a write of its own that
 // is not a slot or battery RAM (the resume state); false with the reason in
