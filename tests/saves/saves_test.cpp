@@ -1031,6 +1031,78 @@ TEST_F(Saves, TwoCopiesStartedAtOnceClaimAFolderOneAtATime) {
   }
 }
 
+// Of two copies claiming battery RAM without a record, the one whose create
+// comes second keeps nothing: the other copy's claim (its copies, its record,
+// its write) is played, in a child process, where the second is about to
+// keep save.srm, or between its two copies. Only the battery RAM from
+// before the record is kept, once, and both writes go through.
+namespace {
+const char* s_claim_at;  // the file before whose copy the other copy claims
+bool s_claimed;
+void another_copy_claims(const char* file) {
+  const std::string f = file;
+  if (s_claimed || f.size() < std::strlen(s_claim_at) ||
+      f.compare(f.size() - std::strlen(s_claim_at), std::string::npos, s_claim_at) != 0)
+    return;
+  s_claimed = true;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rtl_save_folder_set_claim_hook(nullptr);
+    std::freopen("/dev/null", "w", stderr);
+    std::memset(g_sram, 0x77, g_sram_size);
+    _exit(RtlWriteSram() ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the other copy's write failed";
+}
+}  // namespace
+
+TEST_F(Saves, TheCopyWhoseClaimComesSecondKeepsNothing) {
+  struct Forget {
+    ~Forget() {
+      rtl_save_folder_set_claim_hook(nullptr);
+      RtlSetSaveImage(RtlSaveImage{});
+      RtlSetSaveRoot(nullptr);
+      RtlSaveFailuresReset();
+    }
+  } forget;
+  auto bytes = [](uint8_t v) { return std::vector<uint8_t>(8192, v); };
+  const std::string a(64, 'a');
+  for (const RtlSaveImage& image : {RtlSaveImage{a, true, true}, RtlSaveImage{a, true, false}}) {
+    for (const char* at : {"/save.srm", "/save.srm.bak"}) {
+      SCOPED_TRACE(std::string("the other copy claims before the copy of ") + at +
+                   (image.exact ? ", with a digest" : ", without one"));
+      fs::remove_all("saves");
+      fs::create_directories("saves");
+      write_all("saves/save.srm", bytes(0x55));
+      write_all("saves/save.srm.bak", bytes(0x56));
+      RtlSetSaveRoot(nullptr);
+      testing::internal::CaptureStderr();
+      RtlSetSaveImage(image);
+      RtlReadSram();
+      s_claim_at = at;
+      s_claimed = false;
+      rtl_save_folder_set_claim_hook(another_copy_claims);
+      std::memset(g_sram, 0x66, g_sram_size);
+      const bool written = RtlWriteSram();
+      rtl_save_folder_set_claim_hook(nullptr);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(s_claimed);
+      EXPECT_TRUE(written) << err;
+      std::set<std::string> names;
+      for (const auto& e : fs::directory_iterator("saves")) names.insert(e.path().filename().string());
+      EXPECT_EQ(names, (std::set<std::string>{"save.srm", "save.srm.bak", "save.srm.image", "save.srm.unrecorded",
+                                              "save.srm.bak.unrecorded"}))
+          << err;
+      EXPECT_EQ(read_all("saves/save.srm.unrecorded"), bytes(0x55));
+      EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded"), bytes(0x56));
+      EXPECT_EQ(read_all("saves/save.srm"), bytes(0x66));
+      EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x77)) << "the other copy's write";
+    }
+  }
+}
+
 // A record read as the image reads it: leniently where it plainly holds one
 // digest or "collection", so the image plays its own save.srm (and the
 // record is written clean again); where it does not, the image keeps its

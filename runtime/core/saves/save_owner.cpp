@@ -63,21 +63,45 @@ bool write_record(const std::string& folder, const std::string& owner, std::stri
   return false;
 }
 
+void (*s_claim_hook)(const char* file);  // tests: another copy's claim played here
+
+enum class Kept { kDone, kFailed, kTakenMeanwhile };
+
+bool keep_bytes(const char* bytes, size_t n, const std::string& from, const std::string& to, std::string* kept,
+                std::string* why);
+
 // Battery RAM from before the record, about to be taken over: kept first
 // where nothing later writes, or not taken at all. The names of the copies
-// go to kept ("A" or "A and B"; empty when there was nothing to keep).
-bool keep_unrecorded(const std::string& folder, std::string* kept, std::string* why) {
+// go to kept ("A" or "A and B"; empty when there was nothing to keep). A
+// record another copy of the program made meanwhile ends it: that copy kept
+// these files, and what they hold now may be its own writes.
+Kept keep_unrecorded(const std::string& folder, std::string* kept, std::string* why) {
   kept->clear();
-  if (!holds_sram(folder)) return true;
+  if (!holds_sram(folder)) return Kept::kDone;
   const std::string p = folder + "/save.srm";
   for (const std::string& file : {p, p + ".bak"}) {
     if (file_size(file) <= 0) continue;
-    const std::string copy = file == p ? p + ".unrecorded" : p + ".bak.unrecorded";
+    if (s_claim_hook) s_claim_hook(file.c_str());
+    size_t n = 0;
+    std::string reason;
+    char* bytes = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, &reason);
+    // Read before the look: bytes read while no record stood are the ones
+    // from before it (a claim writes only once its record is there).
+    if (!PlayerFileMissing(record_path(folder).c_str())) {
+      std::free(bytes);
+      return Kept::kTakenMeanwhile;
+    }
+    if (!bytes) {
+      if (why) *why = "cannot keep a copy of " + file + ": " + reason;
+      return Kept::kFailed;
+    }
     std::string name;
-    if (!rtl_keep_copy(file, copy, &name, why)) return false;
+    const bool ok = keep_bytes(bytes, n, file, file == p ? p + ".unrecorded" : p + ".bak.unrecorded", &name, why);
+    std::free(bytes);
+    if (!ok) return Kept::kFailed;
     *kept += (kept->empty() ? "" : " and ") + name;
   }
-  return true;
+  return Kept::kDone;
 }
 
 }  // namespace
@@ -351,7 +375,9 @@ bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, 
       case RtlSaveOwner::kUnreadable: break;
       case RtlSaveOwner::kNone: {
         std::string kept, reason;
-        if (!keep_unrecorded(folder, &kept, why)) return false;
+        const Kept done = keep_unrecorded(folder, &kept, why);
+        if (done == Kept::kFailed) return false;
+        if (done == Kept::kTakenMeanwhile) continue;
         const std::string line = want + "\n";
         const std::string p = folder + "/save.srm";
         // Said once the record is there: until then the image took nothing.
@@ -386,36 +412,41 @@ static char* read_to_keep(const std::string& from, size_t* n, std::string* why) 
   return bytes;
 }
 
+namespace {
+
+bool keep_bytes(const char* bytes, size_t n, const std::string& from, const std::string& to, std::string* kept,
+                std::string* why) {
+  std::string reason, name = to;
+  for (int i = 2;; ++i) {
+    if (PlayerFileMissing(name.c_str())) {
+      if (file_replace_create(name.c_str(), bytes, n, &reason)) break;
+      if (PlayerFileMissing(name.c_str())) {
+        if (why) *why = "cannot keep a copy of " + from + " as " + name + ": " + reason;
+        return false;
+      }
+      // Another copy of the program made it meanwhile: it may hold these bytes.
+    }
+    if (rtl_file_holds(name, bytes, n)) break;
+    if (i > 999) {
+      if (why) *why = "cannot keep a copy of " + from + ": every name beside " + to + " is taken";
+      return false;
+    }
+    name = to + "-" + std::to_string(i);
+  }
+  if (kept) *kept = name;
+  return true;
+}
+
+}  // namespace
+
+void rtl_save_folder_set_claim_hook(void (*hook)(const char* file)) { s_claim_hook = hook; }
+
 bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why) {
   size_t n = 0;
   char* bytes = read_to_keep(from, &n, why);
   if (!bytes) return false;
-  std::string reason, name = to;
-  bool ok = false;
-  for (int i = 2;; ++i) {
-    if (PlayerFileMissing(name.c_str())) {
-      if (file_replace_create(name.c_str(), bytes, n, &reason)) {
-        ok = true;
-        break;
-      }
-      if (PlayerFileMissing(name.c_str())) {
-        if (why) *why = "cannot keep a copy of " + from + " as " + name + ": " + reason;
-        break;
-      }
-      // Another copy of the program made it meanwhile: it may hold these bytes.
-    }
-    if (rtl_file_holds(name, bytes, n)) {
-      ok = true;
-      break;
-    }
-    if (i > 999) {
-      if (why) *why = "cannot keep a copy of " + from + ": every name beside " + to + " is taken";
-      break;
-    }
-    name = to + "-" + std::to_string(i);
-  }
+  const bool ok = keep_bytes(bytes, n, from, to, kept, why);
   std::free(bytes);
-  if (ok && kept) *kept = name;
   return ok;
 }
 

@@ -85,7 +85,8 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
 // record says whose it is. Battery RAM that no record named is copied first
 // (save.srm.unrecorded, save.srm.bak.unrecorded, a fresh name when one is
 // taken), and one line on standard error says so once the record is there,
-// or that the image could not take the folder when its create failed. A record that names the
+// or that the image could not take the folder when its create failed; a
+// claim that finds another copy's record made meanwhile keeps nothing more. A record that names the
 // collection's image by its digest in a build without one becomes the
 // collection's record; one read leniently is written again as it should
 // be. The first record is created where none is (never written over one
@@ -93,6 +94,10 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
 // folder, one has it, and the other is told it belongs to another image and
 // decides again. False (nothing written) with the reason in why.
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why);
+// For tests: called where a claim that found no record is about to keep
+// each file of battery RAM from before it, so that another copy's claim can
+// be played there. Null (none) by default.
+void rtl_save_folder_set_claim_hook(void (*hook)(const char* file));
 
 // A whole copy of from kept at `to`, through a temporary file; when `to` is
 // there with other bytes, at `to` with "-2", "-3"... appended. A copy that
