@@ -532,6 +532,33 @@ const Sequence kSequences[] = {
          EXPECT_FALSE(w.exists("saves/save.srm.bak")) << play << "\n" << w.listing();
        }
      }},
+    // The same load a quarter of a second before the exit: the exit's write
+    // is the first after it, and its box says what it kept.
+    {"ASlotLoadPastAWriteJustBeforeTheExitIsToldInTheExitsBox", false,
+     [](World& w) {
+       const std::string srm = w.first(kWord) + "/save.srm";
+       w.run(kWord, true);
+       std::string newer = w.get(srm);
+       ASSERT_EQ(word(newer), 0) << w.last();
+       newer[2] = newer[3] = 0x43;
+       World::Play p;
+       p.autosave = false;
+       p.paced = true;
+       p.frames = 260;
+       p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 1\n";
+       const std::string out = w.play(kWord, p);
+       // In the .bak the exit rotated it to, and in one dated copy.
+       std::vector<std::string> dated;
+       for (const std::string& f : w.holding(newer))
+         if (std::regex_match(f, std::regex(".*/save\\.srm\\.\\d{8}-\\d{6}\\.bak"))) dated.push_back(f);
+       ASSERT_EQ(dated.size(), 1u) << "the save the load took back\n" << out << w.listing();
+       const std::string kept = fs::path(dated[0]).filename().string();
+       EXPECT_TRUE(std::regex_search(out, std::regex("\n\\[[^\\]\n]+\\] Battery RAM went back with the load; the "
+                                                     "save it took back is kept as " +
+                                                     std::regex_replace(kept, std::regex("\\."), "\\.") + "\n")))
+           << "the exit's box\n" << out;
+       EXPECT_FALSE(has(out, "display: Battery RAM went back")) << out;
+     }},
     // The saves row shows what the next play loads and Clear clears that.
     {"TheRowClearsTheBakTheNextPlayLoads", true,
      [](World& w) {
