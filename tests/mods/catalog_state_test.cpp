@@ -272,10 +272,7 @@ TEST_F(ModRoot, StateWriterNamesTheStepThatFailed) {
       _exit(0);
     }
     close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, (size_t)n);
-    close(out[0]);
+    const std::string said = testdir::read_to_end(out[0]);
     int st = 0;
     waitpid(pid, &st, 0);
     if (said == "<refused the filter>") GTEST_SKIP() << "this system refuses a system-call filter";

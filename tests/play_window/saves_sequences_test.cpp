@@ -274,6 +274,23 @@ void plays_run(World& w, const std::string& srm, const std::string& newest) {
   }
 }
 
+// A play of the word guest from slot 1 and battery RAM both with the word
+// 0, at 60 frames a second: the poke's write during play 3 s in, the load
+// of slot 1 after 4 s, the exit after `frames`. The save the load takes back
+// goes to newer; the play's output is returned.
+std::string load_past_a_write(World& w, int frames, std::string* newer) {
+  w.run(kWord, true);
+  *newer = w.get(w.first(kWord) + "/save.srm");
+  EXPECT_EQ(word(*newer), 0) << w.last();
+  if (newer->size() > 3) (*newer)[2] = (*newer)[3] = 0x43;
+  World::Play p;
+  p.autosave = false;
+  p.paced = true;
+  p.frames = frames;
+  p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 1\n";
+  return w.play(kWord, p);
+}
+
 const Sequence kSequences[] = {
     {"TheLaunchersImportForAnotherImageCarriesItsRecord", true,
      [](World& w) {
@@ -482,19 +499,8 @@ const Sequence kSequences[] = {
     {"ASlotLoadPastAWriteDuringPlayKeepsTheSaveItTookBack", false,
      [](World& w) {
        const std::string srm = w.first(kWord) + "/save.srm";
-       w.run(kWord, true);  // slot 1 and battery RAM, both with the word 0
-       const std::string older = w.get(srm);
-       ASSERT_EQ(word(older), 0) << w.last();
-       std::string newer = older;
-       newer[2] = newer[3] = 0x43;
-       // At 60 frames a second: the poke's write during play 3 s later, the
-       // load of slot 1 after 4 s, its older battery RAM written 3 s on.
-       World::Play p;
-       p.autosave = false;
-       p.paced = true;
-       p.frames = 520;
-       p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 1\n";
-       const std::string out = w.play(kWord, p);
+       std::string newer;
+       const std::string out = load_past_a_write(w, 520, &newer);  // its older battery RAM written 3 s on
        EXPECT_TRUE(has(out, "*** Loading slot 1")) << out;
        EXPECT_EQ(word(w.get(srm)), 0) << "what the game ran\n" << out << w.listing();
        ASSERT_EQ(w.holding(newer).size(), 1u) << "the save the load took back\n" << out << w.listing();
@@ -503,6 +509,24 @@ const Sequence kSequences[] = {
        EXPECT_TRUE(has(out, "the save it took back, is kept as " + kept)) << out;
        w.run(kWord, true);
        EXPECT_EQ(w.holding(newer), std::vector<std::string>{kept}) << w.last() << w.listing();
+     }},
+    // The same load a quarter of a second before the exit: the exit's write
+    // is the first after it, and its box says what it kept.
+    {"ASlotLoadPastAWriteJustBeforeTheExitIsToldInTheExitsBox", false,
+     [](World& w) {
+       std::string newer;
+       const std::string out = load_past_a_write(w, 260, &newer);
+       // In the .bak the exit rotated it to, and in one dated copy.
+       std::vector<std::string> dated;
+       for (const std::string& f : w.holding(newer))
+         if (std::regex_match(f, std::regex(".*/save\\.srm\\.\\d{8}-\\d{6}\\.bak"))) dated.push_back(f);
+       ASSERT_EQ(dated.size(), 1u) << "the save the load took back\n" << out << w.listing();
+       const std::string kept = fs::path(dated[0]).filename().string();
+       EXPECT_TRUE(std::regex_search(out, std::regex("\n\\[[^\\]\n]+\\] Battery RAM went back with the load; the "
+                                                     "save it took back is kept as " +
+                                                     std::regex_replace(kept, std::regex("\\."), "\\.") + "\n")))
+           << "the exit's box\n" << out;
+       EXPECT_FALSE(has(out, "display: Battery RAM went back")) << out;
      }},
     // The folder an older build left: it read saves/'s record, damaged at
     // its line end, as another image's and kept the collection's saves in
@@ -531,33 +555,6 @@ const Sequence kSequences[] = {
          EXPECT_EQ(w.get("saves/save.srm.image"), record) << play << " saves/'s record stays as it is";
          EXPECT_FALSE(w.exists("saves/save.srm.bak")) << play << "\n" << w.listing();
        }
-     }},
-    // The same load a quarter of a second before the exit: the exit's write
-    // is the first after it, and its box says what it kept.
-    {"ASlotLoadPastAWriteJustBeforeTheExitIsToldInTheExitsBox", false,
-     [](World& w) {
-       const std::string srm = w.first(kWord) + "/save.srm";
-       w.run(kWord, true);
-       std::string newer = w.get(srm);
-       ASSERT_EQ(word(newer), 0) << w.last();
-       newer[2] = newer[3] = 0x43;
-       World::Play p;
-       p.autosave = false;
-       p.paced = true;
-       p.frames = 260;
-       p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 1\n";
-       const std::string out = w.play(kWord, p);
-       // In the .bak the exit rotated it to, and in one dated copy.
-       std::vector<std::string> dated;
-       for (const std::string& f : w.holding(newer))
-         if (std::regex_match(f, std::regex(".*/save\\.srm\\.\\d{8}-\\d{6}\\.bak"))) dated.push_back(f);
-       ASSERT_EQ(dated.size(), 1u) << "the save the load took back\n" << out << w.listing();
-       const std::string kept = fs::path(dated[0]).filename().string();
-       EXPECT_TRUE(std::regex_search(out, std::regex("\n\\[[^\\]\n]+\\] Battery RAM went back with the load; the "
-                                                     "save it took back is kept as " +
-                                                     std::regex_replace(kept, std::regex("\\."), "\\.") + "\n")))
-           << "the exit's box\n" << out;
-       EXPECT_FALSE(has(out, "display: Battery RAM went back")) << out;
      }},
     // The saves row shows what the next play loads and Clear clears that.
     {"TheRowClearsTheBakTheNextPlayLoads", true,

@@ -1427,10 +1427,7 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
       _exit(written ? 1 : 0);
     }
     close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, (size_t)n);
-    close(out[0]);
+    const std::string said = testdir::read_to_end(out[0]);
     int st = 0;
     waitpid(child, &st, 0);
     fs::permissions("saves", fs::perms::owner_all, ec);
