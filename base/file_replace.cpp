@@ -180,12 +180,18 @@ static void sync_folder(const std::string& path) {
   }
 }
 
-bool file_replace_commit(FileReplaceTemp* temp, std::string* why) {
+bool file_replace_sync(FileReplaceTemp* temp, std::string* why) {
   if (fsync(temp->fd) != 0) {
     set_why(why, std::strerror(errno));
     file_replace_abandon(temp);
     return false;
   }
+  temp->synced = true;
+  return true;
+}
+
+bool file_replace_commit(FileReplaceTemp* temp, std::string* why) {
+  if (!temp->synced && !file_replace_sync(temp, why)) return false;
   if (rename(temp->path.c_str(), temp->target.c_str()) != 0) {
     set_why(why, std::strerror(errno));
     file_replace_abandon(temp);
@@ -216,11 +222,7 @@ bool file_replace_create(const char* path, const void* data, size_t size, std::s
     file_replace_abandon(&t);
     return false;
   }
-  if (fsync(t.fd) != 0) {
-    set_why(why, std::strerror(errno));
-    file_replace_abandon(&t);
-    return false;
-  }
+  if (!file_replace_sync(&t, why)) return false;
   // A hard link publishes the file only where nothing is yet; a file system
   // without links gets the rename after a last look.
   if (link(t.path.c_str(), t.target.c_str()) == 0) {

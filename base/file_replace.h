@@ -15,6 +15,7 @@ struct FileReplaceTemp {
   int fd = -1;
   std::string path;    // the temporary file
   std::string target;  // the file it replaces (a symbolic link's target)
+  bool synced = false;  // its data committed to the disk
 };
 
 // Creates the temporary file for path (mode of the file it replaces, else
@@ -27,8 +28,13 @@ struct FileReplaceTemp {
 bool file_replace_begin(const char* path, FileReplaceTemp* temp, std::string* why);
 // Writes all of data to the temporary file; false with the reason in why.
 bool file_replace_write(FileReplaceTemp* temp, const void* data, size_t size, std::string* why);
-// Commits the temporary file's data, renames it over its target and commits
-// the folder; false with the reason in why (the temporary file removed).
+// Commits the temporary file's data to the disk, for writers that tell a
+// failure there from one of the rename; false with the reason in why (the
+// temporary file removed).
+bool file_replace_sync(FileReplaceTemp* temp, std::string* why);
+// Commits the temporary file's data (once: not again after
+// file_replace_sync), renames it over its target and commits the folder;
+// false with the reason in why (the temporary file removed).
 bool file_replace_commit(FileReplaceTemp* temp, std::string* why);
 // Removes an unfinished temporary file.
 void file_replace_abandon(FileReplaceTemp* temp);

@@ -82,6 +82,8 @@ bool save_state(const Runtime& runtime, std::string* error) {
     file_replace_abandon(&t);
     return fail("cannot finish writing mod state");
   }
+  // A failure at the disk's commit is the write's, not the rename's.
+  if (!file_replace_sync(&t, &why)) return fail("cannot finish writing mod state");
   if (!file_replace_commit(&t, &why)) return fail("cannot publish mod state: " + why);
   return true;
 }

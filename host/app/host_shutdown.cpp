@@ -63,6 +63,9 @@ int shutdown_and_exit(const char* reason, const StartClock& clock) {
   if (g_config.autosave && !autosave_failed) snes_savestate_menu_note_slot_saved(0);  // its thumbnail too
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   const bool saves_failed = RtlSaveFailures()[0] != 0;
+  // What the exit's own write kept (the save a load took back), which no
+  // display shows any more.
+  const std::string sram_said = RtlSramTakeNotice();
   host_rtmenu_shutdown();
   snes_rewind_shutdown();
   snes_runahead_shutdown();
@@ -85,6 +88,7 @@ int shutdown_and_exit(const char* reason, const StartClock& clock) {
       return 1;
     }
   }
+  if (!sram_said.empty()) host_message_box(kHostBoxInfo, g_window_title, sram_said.c_str());
   if (saves_failed) {
     // Nothing on screen would say it: a box, with the file and the reason.
     std::string text = std::string("Some progress could not be saved:\n\n") + RtlSaveFailures();

@@ -12,6 +12,7 @@
 
 #include "base/file_replace.h"
 #include "base/hex_text.h"
+#include "base/player_files.h"
 #include "host/app/host_main.h"
 #include "host/app/play_gate.h"
 #include "host/app/startup.h"
@@ -45,7 +46,7 @@ static const char* anchor_and_generate_config(const char* default_text) {
       std::string dir = cwd;
       for (int level = 0; level < 3; ++level) {
         std::string candidate = dir + "/config.ini";
-        if (access(candidate.c_str(), F_OK) == 0) {
+        if (!PlayerFileMissing(candidate.c_str())) {
           if (level > 0) {
             std::printf("Found config.ini in %s\n", dir.c_str());
             if (chdir(dir.c_str()) != 0) std::fprintf(stderr, "Warning: could not chdir to %s\n", dir.c_str());
@@ -60,11 +61,12 @@ static const char* anchor_and_generate_config(const char* default_text) {
   }
   // Written whole through a temporary file: a stop mid-write leaves no cut
   // config.ini. An empty one (what a cut write of an older build left) gets
-  // the defaults it stands for.
+  // the defaults it stands for. Anything else there (a link loop, a pipe)
+  // stays for the reader to refuse by name.
   struct stat st;
   const bool empty = stat(config, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
   const size_t default_size = std::strlen(default_text);
-  if (access(config, F_OK) == 0 && !empty) {
+  if (!PlayerFileMissing(config) && !empty) {
   } else if (file_replace(config, default_text, default_size)) {
     if (config == kept) std::printf("[config.ini] Generated %s\n", kept);
     else std::printf("[config.ini] Generated config.ini in the anchored directory\n");

@@ -22,7 +22,7 @@ int32_t* frame_counter() { return &snes_frame_counter; }
 // that save is kept (save_slots). Run-ahead's rollback gives back the battery
 // RAM it took and is not one of these.
 bool rewind_load(const uint8_t* buffer, size_t length) {
-  rtl_sram_load_begin();
+  rtl_sram_load_begin(RtlSramLoad::kRewind);
   const bool loaded = RtlRollbackLoadFromMemory(buffer, length);
   rtl_sram_load_end(loaded);
   return loaded;

@@ -231,6 +231,14 @@ std::optional<std::string> read_file(const std::string& path) {
   return s;
 }
 
+std::string read_to_end(int fd) {
+  std::string s;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, (size_t)n);
+  close(fd);
+  return s;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   if (const char* old = std::getenv(name)) old_ = old;
   if (value)

@@ -63,6 +63,9 @@ class ScopedCwd {
 
 // A file's bytes, or nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
+// Everything a descriptor gives until its end (a child's pipe), which it
+// then closes.
+std::string read_to_end(int fd);
 
 // The running test's "Suite.Name", made safe for a file name.
 std::string current_test_name();

@@ -769,6 +769,27 @@ TEST(EndToEnd, AnEmptySettingsFileGetsTheDefaults) {
   EXPECT_TRUE(has(slurp(d / "bin/keybinds.ini"), "[player1]\n")) << r.output;
 }
 
+// A symbolic link loop where config.ini or keybinds.ini is looked for is
+// no missing file: the start names it and plays with the defaults, and the
+// link stays as it was.
+TEST(EndToEnd, ASettingsFileAtALinkLoopIsNamedAndLeftAlone) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  for (const char* name : {"config.ini", "keybinds.ini"}) ASSERT_EQ(symlink(name, (d / "bin" / name).c_str()), 0);
+  RunResult r = run_program(d, exe, {kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "Unable to read config file config.ini (Too many levels of symbolic links)")) << r.output;
+  EXPECT_TRUE(has(r.output, "bin/keybinds.ini (Too many levels of symbolic links)")) << r.output;
+  EXPECT_FALSE(has(r.output, "Generated")) << r.output;
+  for (const char* name : {"config.ini", "keybinds.ini"}) {
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_symlink(d / "bin" / name, ec)) << name;
+    EXPECT_EQ(fs::read_symlink(d / "bin" / name, ec), fs::path(name)) << name;
+  }
+}
+
 // The first start writes config.ini and keybinds.ini whole: killed the
 // moment either file is there, the start leaves it as a whole run writes it,
 // never cut or empty.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -84,33 +85,53 @@ TEST(SavesRow, ShowsAndClearsWhatTheNextPlayLoads) {
 
 // Over a record that cannot be read the row shows the image's own folder
 // (no save yet there) and says why, as the game's window does; save.srm and
-// the record stay as they are. A record it can read says nothing.
+// the record stay as they are. Where the image's saves are in two folders
+// (its record's and its own, where an earlier build put them) the row shows
+// the newer and names both. A record it can read over one folder says
+// nothing.
 TEST(SavesRow, SaysWhenADamagedRecordSendsTheNextPlayElsewhere) {
   const std::string image_sha = testdir::sha256_hex(testdir::read_file(kImage).value_or(""));
+  const std::string own = "saves/" + image_sha, shown_own = "saves/" + image_sha.substr(0, 12) + "...";
   const struct {
     const char* what;
     std::string record;
+    int own_save;  // battery RAM in its own folder too: 1 newer than saves/'s, -1 older, 0 none
     std::string note;
+    std::string shown;
   } rows[] = {
-      {"a damaged record", "not a digest\n",
-       "Record saves/save.srm.image damaged; this image's saves go to saves/" + image_sha.substr(0, 12) + "..."},
-      {"its own record", image_sha + "\n", ""},
+      {"a damaged record", "not a digest\n", 0,
+       "Record saves/save.srm.image damaged; this image's saves go to " + shown_own, own + "/save.srm"},
+      {"its own record", image_sha + "\n", 0, "", "saves/save.srm"},
+      {"its own record, newer battery RAM in its own folder", image_sha + "\n", 1,
+       "This image's saves are in two folders: it plays the newer, " + shown_own + "; saves stays as it is",
+       own + "/save.srm"},
+      {"its own record, older battery RAM in its own folder", image_sha + "\n", -1,
+       "This image's saves are in two folders: it plays the newer, saves; " + shown_own + " stays as it is",
+       "saves/save.srm"},
   };
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     testdir::TempDir dir;
     testdir::ScopedCwd cwd(dir.path);
-    const std::string save(8192, 'S');
+    const std::string save(8192, 'S'), own_save(8192, 'N');
     dir.write("saves/save.srm", save);
     dir.write("saves/save.srm.image", row.record);
+    if (row.own_save) {
+      dir.write(own + "/save.srm", own_save);
+      fs::last_write_time(dir.file(row.own_save > 0 ? "saves/save.srm" : own + "/save.srm"), hour_ago);
+    }
     char shown[1024] = "", note[512] = "x";
     uint32_t bytes = 0;
     ASSERT_EQ(host_play_sram_file(kImage.c_str(), shown, sizeof shown, &bytes), 1);
     EXPECT_EQ(host_play_sram_note(kImage.c_str(), note, sizeof note), row.note.empty() ? 0 : 1);
     EXPECT_EQ(std::string(note), row.note);
-    EXPECT_EQ(std::string(shown), row.note.empty() ? "saves/save.srm" : "saves/" + image_sha + "/save.srm");
+    EXPECT_EQ(std::string(shown), row.shown);
     EXPECT_EQ(dir.read("saves/save.srm").value_or(""), save);
     EXPECT_EQ(dir.read("saves/save.srm.image").value_or(""), row.record);
+    if (row.own_save) {
+      EXPECT_EQ(dir.read(own + "/save.srm").value_or(""), own_save);
+    }
   }
 }
 

@@ -1,8 +1,19 @@
 // The catalog scan on scratch trees, the capped file reader and image digest,
 // "state.toml" written exactly and read tolerantly, initialisation and
 // temporary mode.
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "base/file_replace.h"
 #include "mods/mod_runtime_host.h"
@@ -191,6 +202,87 @@ TEST_F(ModRoot, StateFileIsWrittenExactly) {
   EXPECT_EQ(back.selections["zeta"].version, "");
   ASSERT_TRUE(save_state(back, &error));
   EXPECT_EQ(read_bytes(root() / "state.toml"), expected);
+}
+
+namespace {
+
+// From here on the calls numbered in nrs fail with EIO in this process
+// (a system-call filter: it stays with the process). False where the
+// system refuses the filter.
+bool fail_calls_with_eio(const std::vector<long>& nrs) {
+  std::vector<sock_filter> f = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+  for (long nr : nrs) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)nr, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)));
+  }
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog prog = {(unsigned short)f.size(), f.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+}  // namespace
+
+// The writer names the step that failed: the temporary file refused (a
+// folder in state.toml's place), its bytes not all written (a file-size
+// limit) or not committed to the disk, and the rename. Each runs in a child
+// process of its own, which keeps the limit and the failing calls; the
+// state.toml there before stays as it was, and no temporary file is left.
+TEST_F(ModRoot, StateWriterNamesTheStepThatFailed) {
+  const struct {
+    const char* what;
+    bool folder;
+    rlim_t limit;
+    std::vector<long> failing;
+    std::string message;
+  } rows[] = {
+      {"a folder in state.toml's place", true, 0, {}, "cannot write mod state"},
+      {"a file-size limit", false, 8, {}, "cannot finish writing mod state"},
+      {"the commit to the disk", false, 0, {SYS_fsync, SYS_fdatasync}, "cannot finish writing mod state"},
+      {"the rename", false, 0,
+       {
+#ifdef SYS_rename
+           SYS_rename,
+#endif
+           SYS_renameat, SYS_renameat2},
+       "cannot publish mod state: " + std::string(std::strerror(EIO))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::error_code ec;
+    fs::remove_all(root(), ec);
+    if (row.folder) fs::create_directories(root() / "state.toml" / "inside");
+    else write_bytes(root() / "state.toml", "format_version = 1\n# before\n");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(out[0]);
+      std::string error = "<refused the filter>";
+      if (row.limit) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit low = {row.limit, row.limit};
+        setrlimit(RLIMIT_FSIZE, &low);
+      }
+      if (row.failing.empty() || fail_calls_with_eio(row.failing)) {
+        Runtime rt = fresh();
+        error = save_state(rt, &error) ? "<written>" : error;
+      }
+      (void)!write(out[1], error.data(), error.size());
+      _exit(0);
+    }
+    close(out[1]);
+    const std::string said = testdir::read_to_end(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (said == "<refused the filter>") GTEST_SKIP() << "this system refuses a system-call filter";
+    EXPECT_EQ(said, row.message);
+    if (!row.folder) {
+      EXPECT_EQ(read_bytes(root() / "state.toml"), "format_version = 1\n# before\n");
+    }
+    for (const auto& e : fs::directory_iterator(root()))
+      EXPECT_FALSE(file_replace_is_temp(e.path().filename().c_str())) << e.path();
+  }
 }
 
 TEST_F(ModRoot, StateReaderPassesOverWhatItCannotUse) {

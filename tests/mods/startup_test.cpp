@@ -90,10 +90,7 @@ HostRun run_host_limited(const fs::path& dir, const std::vector<std::string>& ar
     testdir::exec_program(exe, dir.string(), args, env, out[1]);
   }
   close(out[1]);
-  std::string output;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, (size_t)n);
-  close(out[0]);
+  const std::string output = testdir::read_to_end(out[0]);
   int st = 0;
   waitpid(pid, &st, 0);
   return HostRun{status_of(st), output};

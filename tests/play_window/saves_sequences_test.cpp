@@ -79,6 +79,10 @@ class World {
     return std::to_string(bytes.size()) + " bytes " + sha256_hex(bytes).substr(0, 16);
   }
   bool exists(const std::string& name) const { return fs::exists(dir_.file(name)); }
+  // The file as written an hour ago.
+  void age(const std::string& name) const {
+    fs::last_write_time(dir_.file(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   void remove(const std::string& name) const { fs::remove_all(dir_.file(name)); }
 
   // Every file under saves/ by its SHA-256.
@@ -268,6 +272,23 @@ void plays_run(World& w, const std::string& srm, const std::string& newest) {
     EXPECT_EQ(has(out, "*** Loading slot 1"), play > 0) << play << "\n" << out;
     EXPECT_EQ(w.held(srm), World::about(newest)) << play << "\n" << out << w.listing();
   }
+}
+
+// A play of the word guest from slot 1 and battery RAM both with the word
+// 0, at 60 frames a second: the poke's write during play 3 s in, the load
+// of slot 1 after 4 s, the exit after `frames`. The save the load takes back
+// goes to newer; the play's output is returned.
+std::string load_past_a_write(World& w, int frames, std::string* newer) {
+  w.run(kWord, true);
+  *newer = w.get(w.first(kWord) + "/save.srm");
+  EXPECT_EQ(word(*newer), 0) << w.last();
+  if (newer->size() > 3) (*newer)[2] = (*newer)[3] = 0x43;
+  World::Play p;
+  p.autosave = false;
+  p.paced = true;
+  p.frames = frames;
+  p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 1\n";
+  return w.play(kWord, p);
 }
 
 const Sequence kSequences[] = {
@@ -478,19 +499,8 @@ const Sequence kSequences[] = {
     {"ASlotLoadPastAWriteDuringPlayKeepsTheSaveItTookBack", false,
      [](World& w) {
        const std::string srm = w.first(kWord) + "/save.srm";
-       w.run(kWord, true);  // slot 1 and battery RAM, both with the word 0
-       const std::string older = w.get(srm);
-       ASSERT_EQ(word(older), 0) << w.last();
-       std::string newer = older;
-       newer[2] = newer[3] = 0x43;
-       // At 60 frames a second: the poke's write during play 3 s later, the
-       // load of slot 1 after 4 s, its older battery RAM written 3 s on.
-       World::Play p;
-       p.autosave = false;
-       p.paced = true;
-       p.frames = 520;
-       p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 1\n";
-       const std::string out = w.play(kWord, p);
+       std::string newer;
+       const std::string out = load_past_a_write(w, 520, &newer);  // its older battery RAM written 3 s on
        EXPECT_TRUE(has(out, "*** Loading slot 1")) << out;
        EXPECT_EQ(word(w.get(srm)), 0) << "what the game ran\n" << out << w.listing();
        ASSERT_EQ(w.holding(newer).size(), 1u) << "the save the load took back\n" << out << w.listing();
@@ -499,6 +509,52 @@ const Sequence kSequences[] = {
        EXPECT_TRUE(has(out, "the save it took back, is kept as " + kept)) << out;
        w.run(kWord, true);
        EXPECT_EQ(w.holding(newer), std::vector<std::string>{kept}) << w.last() << w.listing();
+     }},
+    // The same load a quarter of a second before the exit: the exit's write
+    // is the first after it, and its box says what it kept.
+    {"ASlotLoadPastAWriteJustBeforeTheExitIsToldInTheExitsBox", false,
+     [](World& w) {
+       std::string newer;
+       const std::string out = load_past_a_write(w, 260, &newer);
+       // In the .bak the exit rotated it to, and in one dated copy.
+       std::vector<std::string> dated;
+       for (const std::string& f : w.holding(newer))
+         if (std::regex_match(f, std::regex(".*/save\\.srm\\.\\d{8}-\\d{6}\\.bak"))) dated.push_back(f);
+       ASSERT_EQ(dated.size(), 1u) << "the save the load took back\n" << out << w.listing();
+       const std::string kept = fs::path(dated[0]).filename().string();
+       EXPECT_TRUE(std::regex_search(out, std::regex("\n\\[[^\\]\n]+\\] Battery RAM went back with the load; the "
+                                                     "save it took back is kept as " +
+                                                     std::regex_replace(kept, std::regex("\\."), "\\.") + "\n")))
+           << "the exit's box\n" << out;
+       EXPECT_FALSE(has(out, "display: Battery RAM went back")) << out;
+     }},
+    // The folder an older build left: it read saves/'s record, damaged at
+    // its line end, as another image's and kept the collection's saves in
+    // saves/<its digest>/ from then on. This build reads the record; the
+    // play goes on with the newer saves there, and saves/ stays as it is.
+    {"AnOlderBuildsFolderOverADamagedRecordIsPlayedWhileItIsNewer", false,
+     [](World& w) {
+       const std::string root_save = sram('O'), newer = sram('N'), own = w.own(kCollection);
+       const std::string record = (w.digest() ? w.collection_sha() : "collection") + std::string(1, '\0');
+       w.put("saves/save.srm", root_save);
+       w.put("saves/save.srm.image", record);
+       w.age("saves/save.srm");
+       w.put(own + "/save.srm", newer);
+       w.put(own + "/save.srm.image", w.collection_sha() + "\n");
+       for (int play = 0; play < 2; ++play) {
+         const std::string out = w.run(kCollection);
+         EXPECT_TRUE(has(out, "[saves] " + own + " holds this image's battery RAM or slots written after those in "
+                              "saves: this image plays them"))
+             << play << "\n" << out;
+         EXPECT_TRUE(has(out, "] display: This image's saves are in two folders: it plays the newer, saves/" +
+                                  w.collection_sha().substr(0, 12) + "...;"))
+             << play << "\n" << out;
+         EXPECT_EQ(w.held(own + "/save.srm.bak"), World::about(newer)) << play << " the newer save was played\n"
+                                                                       << out << w.listing();
+         EXPECT_EQ(w.get("saves/save.srm"), root_save) << play << "\n" << out << w.listing();
+         EXPECT_EQ(w.get("saves/save.srm.image"), record) << play << " saves/'s record stays as it is";
+         EXPECT_FALSE(w.exists("saves/save.srm.bak")) << play << "\n" << w.listing();
+       }
      }},
     // The saves row shows what the next play loads and Clear clears that.
     {"TheRowClearsTheBakTheNextPlayLoads", true,

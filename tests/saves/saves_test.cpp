@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -399,28 +400,66 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
   EXPECT_NE(err.find("saves/save.srm missing; loaded saves/save.srm.bak"), std::string::npos) << err;
 }
 
-// A load the player asks for (a slot, the browser's, a rewind) that puts
-// older battery RAM back: the game runs it, and the first write after it
-// keeps the save it took back as a dated copy before the rotation moves that
-// out of save.srm and its .bak, once, and says so. Run-ahead's rollback and
-// a load of the battery RAM written last keep none.
+// A load the player asks for (a slot, the browser's, a rewind) that goes
+// back past a write of battery RAM: the game runs the battery RAM it gives
+// back, and the first write after it keeps the save that write put on disk
+// as a dated copy before the rotation moves it out of save.srm and its .bak,
+// once, and says so by the kind of load. A load that lands on battery RAM
+// held since the last write (it only undid a change no write put on disk),
+// run-ahead's rollback and a load of the battery RAM written last keep none;
+// a dated copy that holds the save already counts.
 TEST_F(Saves, TheSaveALoadTookBackIsKept) {
   run_frame();
   const PlayCore& core = play_core();
   std::vector<uint8_t> ring(RtlRollbackSnapshotBound());
   size_t ring_bytes = 0;
-  const std::vector<uint8_t> older(8192, 0x41), newer(8192, 0x42);
+  const std::vector<uint8_t> older(8192, 0x41), newer(8192, 0x42), newest(8192, 0x43), played(8192, 0x44);
+  auto set = [](const std::vector<uint8_t>& b) { std::memcpy(g_sram, b.data(), g_sram_size); };
+  auto write = [&](const std::vector<uint8_t>& b) {
+    set(b);
+    ASSERT_TRUE(RtlWriteSram());
+  };
+  auto state = [&] {
+    ASSERT_TRUE(RtlSaveLoad(1, 0));
+    ring_bytes = RtlRollbackSaveToMemory(ring.data(), ring.size());
+    ASSERT_GT(ring_bytes, 0u);
+  };
+  const std::function<bool()> slot = [] { return RtlSaveLoad(2, 0); };
+  const std::function<bool()> browser = [&] { return core.load_file("saves/save_01.sav"); };
+  const std::function<bool()> rewind = [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); };
+  const std::function<bool()> rollback = [&] { return core.rollback_load(ring.data(), ring_bytes); };
   const struct {
     const char* what;
-    bool after_write;  // the state is taken after the write, not before it
-    std::function<bool()> load;
-    bool kept;
+    std::function<void()> before;  // battery RAM written, changed, and the state taken
+    const std::function<bool()>* load;
+    const std::vector<uint8_t>* runs;  // what the game runs after the load
+    const std::vector<uint8_t>* kept;  // the dated copy's bytes, or none
+    const char* words;                 // the kind of load the words name
   } rows[] = {
-      {"a slot load", false, [] { return RtlSaveLoad(2, 0); }, true},
-      {"the save-state browser's load", false, [&] { return core.load_file("saves/save_01.sav"); }, true},
-      {"a rewind", false, [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); }, true},
-      {"run-ahead's rollback", false, [&] { return core.rollback_load(ring.data(), ring_bytes); }, false},
-      {"a slot of the battery RAM written last", true, [] { return RtlSaveLoad(2, 0); }, false},
+      {"a slot load past a write", [&] { write(older); state(); write(newer); }, &slot, &older, &newer, "load"},
+      {"the save-state browser's load past a write", [&] { write(older); state(); write(newer); }, &browser, &older,
+       &newer, "load"},
+      {"a rewind past a write", [&] { write(older); state(); write(newer); }, &rewind, &older, &newer, "rewind"},
+      {"a rewind past a write and a change after it", [&] { write(older); state(); write(newer); set(newest); },
+       &rewind, &older, &newer, "rewind"},
+      {"run-ahead's rollback", [&] { write(older); state(); write(newer); }, &rollback, &older, nullptr, ""},
+      {"a slot of the battery RAM written last", [&] { write(older); write(newer); state(); }, &slot, &newer, nullptr,
+       ""},
+      {"a rewind that undid a change not yet written", [&] { write(older); state(); set(newer); }, &rewind, &older,
+       nullptr, ""},
+      {"a slot load that undid a change not yet written", [&] { write(older); state(); set(newer); }, &slot, &older,
+       nullptr, ""},
+      {"a rewind to a change not yet written", [&] { write(older); set(newer); state(); set(newest); }, &rewind,
+       &newer, nullptr, ""},
+      {"a load past a write whose save a dated copy holds",
+       [&] {
+         write(older);
+         state();
+         write(newer);
+         std::string kept;
+         ASSERT_TRUE(rtl_keep_dated_copy("saves/save.srm", &kept, nullptr));
+       },
+       &slot, &older, &newer, "load"},
   };
   auto dated = [] {
     std::vector<std::string> out;
@@ -436,36 +475,27 @@ TEST_F(Saves, TheSaveALoadTookBackIsKept) {
     RtlSramTakeNotice();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    std::memcpy(g_sram, older.data(), g_sram_size);
-    ASSERT_TRUE(RtlWriteSram());
-    auto take_state = [&] {
-      ASSERT_TRUE(RtlSaveLoad(1, 0));
-      ring_bytes = RtlRollbackSaveToMemory(ring.data(), ring.size());
-      ASSERT_GT(ring_bytes, 0u);
-    };
-    if (!row.after_write) take_state();
-    std::memcpy(g_sram, newer.data(), g_sram_size);
-    ASSERT_TRUE(RtlWriteSram());  // the write during play
-    if (row.after_write) take_state();
-    ASSERT_TRUE(row.load());
+    RtlReadSram();
+    row.before();
+    ASSERT_TRUE((*row.load)());
     const std::vector<uint8_t> runs(g_sram, g_sram + g_sram_size);
-    ASSERT_TRUE(RtlWriteSram());  // the next write during play
+    write(played);  // a write during play
     ASSERT_TRUE(RtlWriteSram());  // the exit's
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(runs, row.after_write ? newer : older) << "what the game runs";
-    EXPECT_EQ(read_all("saves/save.srm"), runs);
+    EXPECT_EQ(runs, *row.runs) << "what the game runs";
+    EXPECT_EQ(read_all("saves/save.srm"), played);
     const std::vector<std::string> kept = dated();
     const std::string notice = RtlSramTakeNotice();
     if (row.kept) {
       ASSERT_EQ(kept.size(), 1u) << err;
-      EXPECT_EQ(read_all(kept[0]), newer);
-      EXPECT_NE(err.find("[saves] battery RAM went back with a load: saves/save.srm, the save it took back, is kept "
-                         "as " + kept[0] + " before this write\n"),
+      EXPECT_EQ(read_all(kept[0]), *row.kept);
+      EXPECT_NE(err.find(std::string("[saves] battery RAM went back with a ") + row.words +
+                         ": saves/save.srm, the save it took back, is kept as " + kept[0] + " before this write\n"),
                 std::string::npos)
           << err;
-      EXPECT_EQ(notice, "Battery RAM went back with the load; the save it took back is kept as " +
-                            fs::path(kept[0]).filename().string());
+      EXPECT_EQ(notice, std::string("Battery RAM went back with the ") + row.words +
+                            "; the save it took back is kept as " + fs::path(kept[0]).filename().string());
     } else {
       EXPECT_TRUE(kept.empty()) << err;
       EXPECT_EQ(notice, "");
@@ -1001,6 +1031,78 @@ TEST_F(Saves, TwoCopiesStartedAtOnceClaimAFolderOneAtATime) {
   }
 }
 
+// Of two copies claiming battery RAM without a record, the one whose create
+// comes second keeps nothing: the other copy's claim (its copies, its record,
+// its write) is played, in a child process, where the second is about to
+// keep save.srm, or between its two copies. Only the battery RAM from
+// before the record is kept, once, and both writes go through.
+namespace {
+const char* s_claim_at;  // the file before whose copy the other copy claims
+bool s_claimed;
+void another_copy_claims(const char* file) {
+  const std::string f = file;
+  if (s_claimed || f.size() < std::strlen(s_claim_at) ||
+      f.compare(f.size() - std::strlen(s_claim_at), std::string::npos, s_claim_at) != 0)
+    return;
+  s_claimed = true;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rtl_save_folder_set_claim_hook(nullptr);
+    std::freopen("/dev/null", "w", stderr);
+    std::memset(g_sram, 0x77, g_sram_size);
+    _exit(RtlWriteSram() ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the other copy's write failed";
+}
+}  // namespace
+
+TEST_F(Saves, TheCopyWhoseClaimComesSecondKeepsNothing) {
+  struct Forget {
+    ~Forget() {
+      rtl_save_folder_set_claim_hook(nullptr);
+      RtlSetSaveImage(RtlSaveImage{});
+      RtlSetSaveRoot(nullptr);
+      RtlSaveFailuresReset();
+    }
+  } forget;
+  auto bytes = [](uint8_t v) { return std::vector<uint8_t>(8192, v); };
+  const std::string a(64, 'a');
+  for (const RtlSaveImage& image : {RtlSaveImage{a, true, true}, RtlSaveImage{a, true, false}}) {
+    for (const char* at : {"/save.srm", "/save.srm.bak"}) {
+      SCOPED_TRACE(std::string("the other copy claims before the copy of ") + at +
+                   (image.exact ? ", with a digest" : ", without one"));
+      fs::remove_all("saves");
+      fs::create_directories("saves");
+      write_all("saves/save.srm", bytes(0x55));
+      write_all("saves/save.srm.bak", bytes(0x56));
+      RtlSetSaveRoot(nullptr);
+      testing::internal::CaptureStderr();
+      RtlSetSaveImage(image);
+      RtlReadSram();
+      s_claim_at = at;
+      s_claimed = false;
+      rtl_save_folder_set_claim_hook(another_copy_claims);
+      std::memset(g_sram, 0x66, g_sram_size);
+      const bool written = RtlWriteSram();
+      rtl_save_folder_set_claim_hook(nullptr);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(s_claimed);
+      EXPECT_TRUE(written) << err;
+      std::set<std::string> names;
+      for (const auto& e : fs::directory_iterator("saves")) names.insert(e.path().filename().string());
+      EXPECT_EQ(names, (std::set<std::string>{"save.srm", "save.srm.bak", "save.srm.image", "save.srm.unrecorded",
+                                              "save.srm.bak.unrecorded"}))
+          << err;
+      EXPECT_EQ(read_all("saves/save.srm.unrecorded"), bytes(0x55));
+      EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded"), bytes(0x56));
+      EXPECT_EQ(read_all("saves/save.srm"), bytes(0x66));
+      EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x77)) << "the other copy's write";
+    }
+  }
+}
+
 // A record read as the image reads it: leniently where it plainly holds one
 // digest or "collection", so the image plays its own save.srm (and the
 // record is written clean again); where it does not, the image keeps its
@@ -1089,6 +1191,92 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
           << err;
       EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x61));
       EXPECT_EQ(testdir::read_file("saves/save.srm.image").value_or("<none>"), row.record);
+    }
+  }
+}
+
+// The image's saves in two folders, saves/ (the folder the rule gives it)
+// and its own saves/<digest>/ (where an earlier build's rule put them: the
+// build before the lenient read took a record damaged at its line end for
+// another image's): the play goes on with the folder whose battery RAM or
+// slots were written last, the other folder's files stay byte for byte as
+// they are, record and all, and the window is told of both. A build with a
+// digest and one without.
+TEST_F(Saves, AnImagesSavesInTwoFoldersPlayWhereTheNewerAre) {
+  struct Forget {
+    ~Forget() {
+      RtlSetSaveImage(RtlSaveImage{});
+      RtlSetSaveRoot(nullptr);
+    }
+  } forget;
+  const std::string a = "3f0c9a1b" + std::string(56, 'e'), own = "saves/" + a;
+  const std::vector<uint8_t> older(8192, 0x4F), newer(8192, 0x4E), blank(8192, 0x00);
+  const RtlSaveImage exact{a, true, true}, checked{a, true, false};
+  const struct {
+    const char* what;
+    bool damaged;               // saves/'s record with a NUL for its line feed
+    bool root_newer;            // saves/ written after the image's own folder
+    const char* own_file;       // what the image's own folder holds besides its record
+    bool plays_own;
+    const std::vector<uint8_t>* runs;
+  } rows[] = {
+      {"an older build's folder for a damaged record, newer", true, false, "save.srm", true, &newer},
+      {"its own folder newer by a slot alone", true, false, "save_01.sav", true, &blank},
+      {"its own folder older", false, true, "save.srm", false, &older},
+      {"its own folder with a record alone", true, false, nullptr, false, &older},
+  };
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto files = [](const std::string& folder) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.is_regular_file()) out[e.path().filename().string()] = read_all(e.path());
+    return out;
+  };
+  for (const RtlSaveImage* image : {&exact, &checked}) {
+    const std::string token = image->exact ? a : "collection";
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (image->exact ? ", with a digest" : ", without one"));
+      fs::remove_all("saves");
+      fs::create_directories(own);
+      const std::string record = token + (row.damaged ? std::string(1, '\0') : "\n");
+      write_all("saves/save.srm.image", std::vector<uint8_t>(record.begin(), record.end()));
+      write_all("saves/save.srm", older);
+      write_all(own + "/save.srm.image", std::vector<uint8_t>(a.begin(), a.end()));
+      if (row.own_file) write_all(own + "/" + row.own_file, std::string(row.own_file) == "save.srm" ? newer : older);
+      for (const auto& e : fs::directory_iterator(row.root_newer ? own : "saves"))
+        fs::last_write_time(e.path(), hour_ago);
+      const auto root_before = files("saves"), own_before = files(own);
+      for (int start = 0; start < 2; ++start) {
+        RtlSetSaveRoot(nullptr);
+        testing::internal::CaptureStderr();
+        RtlSetSaveImage(*image);
+        std::memset(g_sram, 0, g_sram_size);
+        RtlReadSram();
+        const std::vector<uint8_t> runs(g_sram, g_sram + g_sram_size);
+        std::memset(g_sram, 0x50 + start, g_sram_size);
+        const bool written = RtlWriteSram();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(written) << err;
+        const std::vector<uint8_t> want = start == 0 ? *row.runs : std::vector<uint8_t>(8192, 0x50);
+        EXPECT_EQ(difference(runs, want), "same") << start << ": what the game runs";
+        EXPECT_EQ(std::string(RtlSaveRoot()), row.plays_own ? own : "saves") << start << err;
+        EXPECT_EQ(files(row.plays_own ? "saves" : own), row.plays_own ? root_before : own_before)
+            << start << ": the other folder stays as it is";
+        const std::string notice =
+            !row.own_file ? ""
+            : row.plays_own ? "This image's saves are in two folders: it plays the newer, saves/3f0c9a1beeee...; "
+                              "saves stays as it is"
+                            : "This image's saves are in two folders: it plays the newer, saves; "
+                              "saves/3f0c9a1beeee... stays as it is";
+        EXPECT_EQ(std::string(RtlSaveNotice()), notice) << start;
+        if (row.plays_own) {
+          EXPECT_NE(err.find("[saves] " + own + " holds this image's battery RAM or slots written after those in "
+                             "saves: this image plays them, and the files in saves stay as they are"),
+                    std::string::npos)
+              << start << err;
+        }
+      }
+      EXPECT_EQ(read_all((row.plays_own ? own : "saves") + "/save.srm"), std::vector<uint8_t>(8192, 0x51));
     }
   }
 }
@@ -1239,10 +1427,7 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
       _exit(written ? 1 : 0);
     }
     close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, (size_t)n);
-    close(out[0]);
+    const std::string said = testdir::read_to_end(out[0]);
     int st = 0;
     waitpid(child, &st, 0);
     fs::permissions("saves", fs::perms::owner_all, ec);

@@ -63,21 +63,45 @@ bool write_record(const std::string& folder, const std::string& owner, std::stri
   return false;
 }
 
+void (*s_claim_hook)(const char* file);  // tests: another copy's claim played here
+
+enum class Kept { kDone, kFailed, kTakenMeanwhile };
+
+bool keep_bytes(const char* bytes, size_t n, const std::string& from, const std::string& to, std::string* kept,
+                std::string* why);
+
 // Battery RAM from before the record, about to be taken over: kept first
 // where nothing later writes, or not taken at all. The names of the copies
-// go to kept ("A" or "A and B"; empty when there was nothing to keep).
-bool keep_unrecorded(const std::string& folder, std::string* kept, std::string* why) {
+// go to kept ("A" or "A and B"; empty when there was nothing to keep). A
+// record another copy of the program made meanwhile ends it: that copy kept
+// these files, and what they hold now may be its own writes.
+Kept keep_unrecorded(const std::string& folder, std::string* kept, std::string* why) {
   kept->clear();
-  if (!holds_sram(folder)) return true;
+  if (!holds_sram(folder)) return Kept::kDone;
   const std::string p = folder + "/save.srm";
   for (const std::string& file : {p, p + ".bak"}) {
     if (file_size(file) <= 0) continue;
-    const std::string copy = file == p ? p + ".unrecorded" : p + ".bak.unrecorded";
+    if (s_claim_hook) s_claim_hook(file.c_str());
+    size_t n = 0;
+    std::string reason;
+    char* bytes = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, &reason);
+    // Read before the look: bytes read while no record stood are the ones
+    // from before it (a claim writes only once its record is there).
+    if (!PlayerFileMissing(record_path(folder).c_str())) {
+      std::free(bytes);
+      return Kept::kTakenMeanwhile;
+    }
+    if (!bytes) {
+      if (why) *why = "cannot keep a copy of " + file + ": " + reason;
+      return Kept::kFailed;
+    }
     std::string name;
-    if (!rtl_keep_copy(file, copy, &name, why)) return false;
+    const bool ok = keep_bytes(bytes, n, file, file == p ? p + ".unrecorded" : p + ".bak.unrecorded", &name, why);
+    std::free(bytes);
+    if (!ok) return Kept::kFailed;
     *kept += (kept->empty() ? "" : " and ") + name;
   }
-  return true;
+  return Kept::kDone;
 }
 
 }  // namespace
@@ -233,7 +257,11 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
   return read_record(folder, &image, sha, nullptr);
 }
 
-std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image) {
+namespace {
+
+// The folder the records give the image for root (above, without a look at
+// what the image's own folder holds).
+std::string folder_by_record(const std::string& root, const RtlSaveImage& image) {
   if (!is_digest(image.sha256_hex)) return root;
   const std::string own = own_folder(image.sha256_hex);
   if (root == own) return root;
@@ -249,12 +277,75 @@ std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& ima
   return image.collection ? root : own;
 }
 
+// Whether name is one of an image's saves: its battery RAM (save.srm, the
+// file of another size beside it, their .bak) or a state (a slot).
+bool save_name(const char* name) {
+  if (file_replace_is_temp(name)) return false;
+  const size_t n = std::strlen(name);
+  if (n > 4 && !std::strcmp(name + n - 4, ".sav")) return true;
+  std::string stem(name);
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".bak") == 0) stem.erase(stem.size() - 4);
+  if (stem == "save.srm") return true;
+  if (stem.compare(0, 5, "save.") != 0 || stem.size() < 10 || stem.compare(stem.size() - 4, 4, ".srm") != 0)
+    return false;
+  for (size_t i = 5; i < stem.size() - 4; ++i)
+    if (!std::isdigit((unsigned char)stem[i])) return false;
+  return true;
+}
+
+// When the newest of the image's saves in folder was written (nanoseconds);
+// 0 when it holds none.
+long long newest_save(const std::string& folder) {
+  long long newest = 0;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    if (!save_name(e->d_name)) continue;
+    struct stat st;
+    if (stat((folder + "/" + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) continue;
+    const long long at = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    if (at > newest) newest = at;
+  }
+  closedir(d);
+  return newest;
+}
+
+// A folder as one line of the display names it: an image's folder by the
+// start of its digest.
+std::string shown_folder(const std::string& folder) {
+  const size_t slash = folder.find_last_of('/');
+  const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  return is_digest(last) ? folder.substr(0, slash + 1) + last.substr(0, 12) + "..." : folder;
+}
+
+}  // namespace
+
+std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image) {
+  const std::string ruled = folder_by_record(root, image);
+  if (ruled != root || root != RtlSavesFolder()) return ruled;
+  // The image's own folder holds saves too (an earlier build's rule put them
+  // there): the play goes on with the ones written last.
+  const std::string own = own_folder(image.sha256_hex);
+  return newest_save(own) > newest_save(root) ? own : root;
+}
+
+std::string rtl_save_folder_other(const std::string& root, const RtlSaveImage& image) {
+  if (!is_digest(image.sha256_hex) || root != RtlSavesFolder() || folder_by_record(root, image) != root) return "";
+  const std::string own = own_folder(image.sha256_hex);
+  const long long in_own = newest_save(own), in_root = newest_save(root);
+  if (!in_own) return "";
+  if (in_own > in_root) return in_root ? root : "";
+  return own;
+}
+
 std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image) {
-  if (rtl_save_folder_for(root, image) == root ||
-      read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable)
-    return "";
-  return "Record " + record_path(root) + " damaged; this image's saves go to " + RtlSavesFolder() + "/" +
-         image.sha256_hex.substr(0, 12) + "...";
+  const std::string used = rtl_save_folder_for(root, image);
+  const std::string other = rtl_save_folder_other(root, image);
+  if (!other.empty())
+    return "This image's saves are in two folders: it plays the newer, " + shown_folder(used) + "; " +
+           shown_folder(other) + " stays as it is";
+  if (used == root || read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable) return "";
+  return "Record " + record_path(root) + " damaged; this image's saves go to " + shown_folder(used);
 }
 
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why) {
@@ -284,7 +375,9 @@ bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, 
       case RtlSaveOwner::kUnreadable: break;
       case RtlSaveOwner::kNone: {
         std::string kept, reason;
-        if (!keep_unrecorded(folder, &kept, why)) return false;
+        const Kept done = keep_unrecorded(folder, &kept, why);
+        if (done == Kept::kFailed) return false;
+        if (done == Kept::kTakenMeanwhile) continue;
         const std::string line = want + "\n";
         const std::string p = folder + "/save.srm";
         // Said once the record is there: until then the image took nothing.
@@ -319,36 +412,41 @@ static char* read_to_keep(const std::string& from, size_t* n, std::string* why) 
   return bytes;
 }
 
+namespace {
+
+bool keep_bytes(const char* bytes, size_t n, const std::string& from, const std::string& to, std::string* kept,
+                std::string* why) {
+  std::string reason, name = to;
+  for (int i = 2;; ++i) {
+    if (PlayerFileMissing(name.c_str())) {
+      if (file_replace_create(name.c_str(), bytes, n, &reason)) break;
+      if (PlayerFileMissing(name.c_str())) {
+        if (why) *why = "cannot keep a copy of " + from + " as " + name + ": " + reason;
+        return false;
+      }
+      // Another copy of the program made it meanwhile: it may hold these bytes.
+    }
+    if (rtl_file_holds(name, bytes, n)) break;
+    if (i > 999) {
+      if (why) *why = "cannot keep a copy of " + from + ": every name beside " + to + " is taken";
+      return false;
+    }
+    name = to + "-" + std::to_string(i);
+  }
+  if (kept) *kept = name;
+  return true;
+}
+
+}  // namespace
+
+void rtl_save_folder_set_claim_hook(void (*hook)(const char* file)) { s_claim_hook = hook; }
+
 bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why) {
   size_t n = 0;
   char* bytes = read_to_keep(from, &n, why);
   if (!bytes) return false;
-  std::string reason, name = to;
-  bool ok = false;
-  for (int i = 2;; ++i) {
-    if (PlayerFileMissing(name.c_str())) {
-      if (file_replace_create(name.c_str(), bytes, n, &reason)) {
-        ok = true;
-        break;
-      }
-      if (PlayerFileMissing(name.c_str())) {
-        if (why) *why = "cannot keep a copy of " + from + " as " + name + ": " + reason;
-        break;
-      }
-      // Another copy of the program made it meanwhile: it may hold these bytes.
-    }
-    if (rtl_file_holds(name, bytes, n)) {
-      ok = true;
-      break;
-    }
-    if (i > 999) {
-      if (why) *why = "cannot keep a copy of " + from + ": every name beside " + to + " is taken";
-      break;
-    }
-    name = to + "-" + std::to_string(i);
-  }
+  const bool ok = keep_bytes(bytes, n, from, to, kept, why);
   std::free(bytes);
-  if (ok && kept) *kept = name;
   return ok;
 }
 

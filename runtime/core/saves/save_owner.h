@@ -51,14 +51,23 @@ std::string rtl_saves_planned_folder(bool foreign, const std::string& sha256_hex
 // With a record: the image it names, or the collection's images for the
 // collection's record; an unreadable record is another image's. Without
 // one: the collection's images, whatever the folder holds or lacks. Every
-// other image gets saves/<its SHA-256>.
+// other image gets saves/<its SHA-256>. Where that gives the image saves/
+// while its own folder, saves/<its SHA-256>, holds its battery RAM or slots
+// too (an earlier build's rule put them there), the folder whose newest of
+// them was written last.
 std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image);
+// The other of those two folders where both hold the image's battery RAM or
+// slots: the one the play leaves as it is. Empty when there is none.
+std::string rtl_save_folder_other(const std::string& root, const RtlSaveImage& image);
 
 // What the game's window and the launcher's saves row say where the player
-// would otherwise look for the image's saves in vain: root's record cannot be
-// read, so the image keeps its saves in a folder of its own ("Record
-// <root>/save.srm.image damaged; this image's saves go to saves/<first 12
-// letters of its SHA-256>..."). Empty when there is nothing to say.
+// would otherwise look for the image's saves in vain: its saves are in two
+// folders ("This image's saves are in two folders: it plays the newer,
+// saves/<first 12 letters of its SHA-256>...; saves stays as it is"), or
+// root's record cannot be read, so the image keeps its saves in a folder of
+// its own ("Record <root>/save.srm.image damaged; this image's saves go to
+// saves/<first 12 letters>..."). Four lines of the display at most. Empty
+// when there is nothing to say.
 std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image);
 
 // Whose a folder is, by its record; the digest it names goes to sha. The
@@ -76,7 +85,8 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
 // record says whose it is. Battery RAM that no record named is copied first
 // (save.srm.unrecorded, save.srm.bak.unrecorded, a fresh name when one is
 // taken), and one line on standard error says so once the record is there,
-// or that the image could not take the folder when its create failed. A record that names the
+// or that the image could not take the folder when its create failed; a
+// claim that finds another copy's record made meanwhile keeps nothing more. A record that names the
 // collection's image by its digest in a build without one becomes the
 // collection's record; one read leniently is written again as it should
 // be. The first record is created where none is (never written over one
@@ -84,6 +94,10 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
 // folder, one has it, and the other is told it belongs to another image and
 // decides again. False (nothing written) with the reason in why.
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why);
+// For tests: called where a claim that found no record is about to keep
+// each file of battery RAM from before it, so that another copy's claim can
+// be played there. Null (none) by default.
+void rtl_save_folder_set_claim_hook(void (*hook)(const char* file));
 
 // A whole copy of from kept at `to`, through a temporary file; when `to` is
 // there with other bytes, at `to` with "-2", "-3"... appended. A copy that

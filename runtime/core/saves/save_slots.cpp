@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/crc32.h"
 #include "base/file_replace.h"
+#include "base/fnv1a.h"
 #include "base/player_files.h"
 #include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
@@ -33,9 +35,26 @@ static RtlSaveImage s_image;              // the running image
 // (why), kept before the next save over them.
 static std::map<std::string, std::string> s_refused;
 static std::string s_notice;              // what the window says of the saves folder at start
-static std::vector<uint8_t> s_sram_before_load;  // battery RAM before a load the player asked for
-static bool s_sram_taken_back = false;    // a load changed battery RAM and nothing was written since
 static std::string s_sram_notice;         // what the window says next of battery RAM
+
+// Battery RAM around the loads the player asks for. A load that lands on
+// battery RAM held since the last write only undoes changes no write put on
+// disk; one that lands anywhere else (before that write, or on battery RAM
+// never held this session) takes back the save the write put on disk.
+namespace {
+constexpr size_t kSramHeldKept = 4096;  // contents remembered since the last write (a ring)
+struct SramLoads {
+  std::vector<uint8_t> written;   // what the last write put on disk (at the start: what was read)
+  std::vector<uint64_t> held;     // digests of what battery RAM held since then
+  size_t next = 0, count = 0;     // the ring's next place and how many it holds
+  std::vector<uint8_t> before;    // what a load under way replaces
+  RtlSramLoad kind = RtlSramLoad::kLoad;
+  std::vector<uint8_t> taken_back;  // the save a load took back, kept before the next write
+  RtlSramLoad taken_by = RtlSramLoad::kLoad;
+};
+SramLoads s_loads;
+}  // namespace
+static void sram_held_now();
 
 static void note_failure(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -204,6 +223,7 @@ static std::string kept_words(const std::string& file) {
 
 bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
   s_last_error.clear();
+  sram_held_now();  // the state carries it: a load of it lands here
   std::string file = path;
   const std::string folder = file.substr(0, file.find_last_of('/'));
   bool held;
@@ -292,6 +312,17 @@ static void keep_off_other_images() {
   const std::string own = rtl_save_folder_for(s_save_root, s_image);
   if (own == s_save_root) return;
   std::string named;
+  if (rtl_save_folder_other(s_save_root, s_image) == s_save_root) {
+    // Its own folder holds the saves it wrote last (an earlier build put
+    // them there).
+    std::fprintf(stderr,
+                 "[saves] %s holds this image's battery RAM or slots written after those in %s: this image plays "
+                 "them, and the files in %s stay as they are\n",
+                 own.c_str(), s_save_root.c_str(), s_save_root.c_str());
+    s_save_root = own;
+    RtlEnsureSaveDir();
+    return;
+  }
   switch (rtl_save_folder_owner_of(s_save_root, s_image, &named)) {
     case RtlSaveOwner::kNone:
       std::fprintf(stderr,
@@ -313,7 +344,6 @@ static void keep_off_other_images() {
                    "[saves] %s/save.srm.image is damaged (it names no image): the files in %s stay as they are, and "
                    "this image keeps its saves in %s\n",
                    s_save_root.c_str(), s_save_root.c_str(), own.c_str());
-      s_notice = rtl_save_folder_notice(s_save_root, s_image);
       break;
   }
   s_save_root = own;
@@ -325,6 +355,13 @@ bool RtlSetSaveImage(const RtlSaveImage& image) {
   s_refused.clear();
   s_notice.clear();
   const std::string before = s_save_root;
+  s_notice = rtl_save_folder_notice(s_save_root, s_image);
+  const std::string other = rtl_save_folder_other(s_save_root, s_image);
+  if (!other.empty() && other != s_save_root)
+    std::fprintf(stderr,
+                 "[saves] %s holds this image's battery RAM or slots too, written before those in %s: this image "
+                 "plays those in %s, and the files in %s stay as they are\n",
+                 other.c_str(), s_save_root.c_str(), s_save_root.c_str(), other.c_str());
   keep_off_other_images();
   // What killed writes of earlier sessions left.
   file_replace_sweep_folder(RtlSavesFolder());
@@ -396,6 +433,37 @@ std::string RtlSramPathIn(const std::string& root, size_t sram_bytes) {
 }
 
 static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
+
+static uint64_t sram_digest(const uint8_t* bytes, size_t n) {
+  return (uint64_t)crc32_compute(bytes, n) << 32 | fnv1a_bytes(bytes, n);
+}
+
+// Battery RAM as it is now counts as held since the last write.
+static void sram_held_now() {
+  if (!g_sram || !g_sram_size) return;
+  if (s_loads.held.size() != kSramHeldKept) {
+    s_loads.held.assign(kSramHeldKept, 0);
+    s_loads.next = s_loads.count = 0;
+  }
+  const uint64_t d = sram_digest(g_sram, g_sram_size);
+  if (s_loads.count && s_loads.held[(s_loads.next + kSramHeldKept - 1) % kSramHeldKept] == d) return;
+  s_loads.held[s_loads.next] = d;
+  s_loads.next = (s_loads.next + 1) % kSramHeldKept;
+  if (s_loads.count < kSramHeldKept) ++s_loads.count;
+}
+
+static bool sram_held_since_write(uint64_t d) {
+  for (size_t i = 0; i < s_loads.count; ++i)
+    if (s_loads.held[(s_loads.next + kSramHeldKept - 1 - i) % kSramHeldKept] == d) return true;
+  return false;
+}
+
+// What battery RAM holds is what is on disk: nothing else held since.
+static void sram_on_disk_now() {
+  s_loads.written.assign(g_sram, g_sram + g_sram_size);
+  s_loads.next = s_loads.count = 0;
+  sram_held_now();
+}
 
 // A whole copy of from replaces `to`, through a temporary file of its own.
 static bool copy_file(const std::string& from, const std::string& to, std::string* why) {
@@ -525,20 +593,34 @@ void RtlReadSram() {
   if (!g_sram || !g_sram_size) return;
   read_sram();
   sram_seen_now();
+  sram_on_disk_now();
   s_sram_changed_at = -1;
-  s_sram_taken_back = false;
+  s_loads.taken_back.clear();
 }
 
-void rtl_sram_load_begin() {
-  if (g_sram && g_sram_size) s_sram_before_load.assign(g_sram, g_sram + g_sram_size);
-  else s_sram_before_load.clear();
+void rtl_sram_load_begin(RtlSramLoad kind) {
+  s_loads.kind = kind;
+  s_loads.before.clear();
+  if (!g_sram || !g_sram_size) return;
+  sram_held_now();
+  s_loads.before.assign(g_sram, g_sram + g_sram_size);
 }
 
 void rtl_sram_load_end(bool loaded) {
-  if (loaded && g_sram && s_sram_before_load.size() == g_sram_size &&
-      std::memcmp(s_sram_before_load.data(), g_sram, g_sram_size) != 0)
-    s_sram_taken_back = true;
-  s_sram_before_load.clear();
+  const bool changed = loaded && g_sram && s_loads.before.size() == g_sram_size &&
+                       std::memcmp(s_loads.before.data(), g_sram, g_sram_size) != 0;
+  s_loads.before.clear();
+  if (!changed) return;
+  // Went back past the last write: the save it put on disk is the one taken
+  // back (a later load that lands after it leaves that so: the save is still
+  // in no other file).
+  const bool past_write = !sram_held_since_write(sram_digest(g_sram, g_sram_size));
+  if (past_write && s_loads.written.size() == g_sram_size &&
+      std::memcmp(s_loads.written.data(), g_sram, g_sram_size) != 0) {
+    s_loads.taken_back = s_loads.written;
+    s_loads.taken_by = s_loads.kind;
+  }
+  sram_held_now();
 }
 
 std::string RtlSramTakeNotice() {
@@ -547,23 +629,27 @@ std::string RtlSramTakeNotice() {
   return said;
 }
 
-// The first write after a load that put other battery RAM back: the save in
-// p, written before the load took it back, is kept where no rotation reaches.
+// The first write after a load that went back past the last write: the
+// save that write put on disk is kept where no rotation reaches, while the
+// file still holds it and this write would move it out (no copy once a
+// dated copy holds those bytes). A copy that cannot be made fails the write.
 static bool keep_taken_back(const std::string& p) {
-  if (!s_sram_taken_back) return true;
-  if (file_size(p) > 0 && !rtl_file_holds(p, g_sram, g_sram_size)) {
+  const std::vector<uint8_t>& back = s_loads.taken_back;
+  if (back.empty()) return true;
+  if (back.size() == g_sram_size && std::memcmp(back.data(), g_sram, g_sram_size) != 0 &&
+      rtl_file_holds(p, back.data(), back.size())) {
     std::string kept;
     if (!rtl_keep_dated_copy(p, &kept, &s_last_error)) return false;
-    std::fprintf(stderr,
-                 "[saves] battery RAM went back with a load: %s, the save it took back, is kept as %s before this "
-                 "write\n",
-                 p.c_str(), kept.c_str());
+    const bool rewind = s_loads.taken_by == RtlSramLoad::kRewind;
+    std::fprintf(stderr, "[saves] battery RAM went back with a %s: %s, the save it took back, is kept as %s before "
+                         "this write\n",
+                 rewind ? "rewind" : "load", p.c_str(), kept.c_str());
     // By its name alone, which one line of the display shows whole; it is
     // beside the file.
-    s_sram_notice = "Battery RAM went back with the load; the save it took back is kept as " +
-                    kept.substr(kept.find_last_of('/') + 1);
+    s_sram_notice = std::string("Battery RAM went back with the ") + (rewind ? "rewind" : "load") +
+                    "; the save it took back is kept as " + kept.substr(kept.find_last_of('/') + 1);
   }
-  s_sram_taken_back = false;
+  s_loads.taken_back.clear();
   return true;
 }
 
@@ -625,6 +711,7 @@ bool RtlWriteSram() {
   }
   s_sram_failed = false;
   sram_seen_now();
+  sram_on_disk_now();
   s_sram_changed_at = -1;
   return true;
 }
@@ -634,6 +721,7 @@ bool RtlSramNoteFrame(double now, double settle_seconds) {
   if (s_sram_seen.size() != g_sram_size) sram_seen_now();
   if (std::memcmp(s_sram_seen.data(), g_sram, g_sram_size) != 0) {
     std::memcpy(s_sram_seen.data(), g_sram, g_sram_size);
+    sram_held_now();
     s_sram_changed_at = now;
     return false;
   }

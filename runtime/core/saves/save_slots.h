@@ -58,8 +58,9 @@ size_t RtlSramFilePath(char* buf, size_t size);
 bool RtlSetSaveImage(const RtlSaveImage& image);
 const RtlSaveImage& rtl_save_image();
 // What the window says at start of where this image's saves went, when the
-// player would otherwise look for them in vain (the save root's record is
-// damaged); empty when there is nothing to say.
+// player would otherwise look for them in vain (its saves are in two
+// folders, or the save root's record is damaged: rtl_save_folder_notice);
+// empty when there is nothing to say.
 const char* RtlSaveNotice();
 // The running image's claim on its save root before a write of its own that
 // is not a slot or battery RAM (the resume state); false with the reason in
@@ -91,13 +92,16 @@ bool RtlWriteSram();
 bool RtlTryWriteSram();
 // Around a load the player asked for (a slot, the save-state browser, the
 // resume state, a rewind; never run-ahead's rollback, which gives back the
-// battery RAM it took): the game runs the battery RAM the load put back, and
-// when that differs from what it replaced, the first battery-RAM write after
-// it keeps a dated copy (rtl_keep_dated_copy) of the file it replaces when
-// that holds other bytes (the save the load took back), and says so once on
-// standard error and in RtlSramTakeNotice. A copy that cannot be made fails
-// that write.
-void rtl_sram_load_begin();
+// battery RAM it took): the game runs the battery RAM the load put back.
+// When that is battery RAM the game never held since the last write (the
+// load went back past it), that write's save is taken back: the first write
+// after it keeps a dated copy (rtl_keep_dated_copy) of the file it replaces
+// while that file still holds that save, and says so once on standard error
+// and in RtlSramTakeNotice, by the kind of load. A load that only undoes
+// changes no write put on disk keeps nothing. A copy that cannot be made
+// fails that write.
+enum class RtlSramLoad { kLoad, kRewind };
+void rtl_sram_load_begin(RtlSramLoad kind = RtlSramLoad::kLoad);
 void rtl_sram_load_end(bool loaded);
 // What the window says once of battery RAM: its file refused at the start (a
 // pipe or a folder in its place), the save a load took back kept as a copy.
