@@ -127,6 +127,25 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
       {"[KeyMap]\nTurbo = Shift+Bogus, Tab\n", "2: Unknown key: 'Bogus'"},
       {"[KeyMap]\nTurbo = Tab\nReset = F5, Tab\n", "3: Duplicate key: 'Tab'"},
       {"[KeyMap]\nSaveStateMenu = F1\nLoad = F1, F2\n", nullptr},  // the menu outranks a slot: no drop
+      // An empty value is no number: refused, not read as 0.
+      {"[Sound]\nVolume =\n",
+       "2: the game cannot read 'Volume = ': an empty value is not a whole number; it ignores the line"},
+      {"[Rewind]\nDepth = ; none\n",
+       "2: the game cannot read 'Depth = ; none': an empty value is not a whole number; it ignores the line"},
+      // Sections that take any key: one that no one reads is named.
+      {"[Rewind]\nDept = 100\n", "2: neither the game nor the launcher reads Dept in [Rewind]; the line changes nothing"},
+      {"[Controller]\nSourcP1 = 1\nGuidP1 = 0300\n",
+       "2: neither the game nor the launcher reads SourcP1 in [Controller]; the line changes nothing"},
+      {"[Emulation]\nDepth = 100\nRunAhead = 1\n",
+       "2: neither the game nor the launcher reads Depth in [Emulation]; the line changes nothing"},
+      {"[Controller.Pad 1]\nControls = A\n", nullptr},
+      // The width alone is taken, and said so.
+      {"[Graphics]\nWindowSize = 800\n",
+       "2: the game cannot read 'WindowSize = 800': 800 names a width but no height (WidthxHeight): the game takes "
+       "the width 800, not a height"},
+      // One reading for the game and the launcher: a ';' starts a comment.
+      {"[Sound]\nVolume = -5 ; quiet\n", "2: Volume = -5 is outside 0..100; the game uses 0"},
+      {"[Graphics]\nWindowScale = 3 ; big\nVSync = 0 ; off\n", nullptr},
   };
   testdir::TempDir dir;
   ScopedHostReader reader;
