@@ -6,6 +6,7 @@
 
 #include "host/config/host_commands.h"
 #include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_config_read.h"
 #include "launcher/model/launcher_settings_table.h"
 #include "launcher/model/system_profile.h"
 #include "tests/launcher_binds/binds_test_util.h"
@@ -206,6 +207,36 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
 }
 
 }  // namespace
+
+// A renderer the build does not have is named before PLAY as the game names
+// it on its display after: the last Renderer line of the sections the game
+// reads it from, compared as the game compares it.
+TEST(SettingsTable, TheFooterNamesARendererThisBuildLacks) {
+  const char* const ids[] = {"auto", "opengl", "software"};
+  const char* const labels[] = {"Auto", "OpenGL", "Software"};
+  const struct {
+    const char* text;
+    const char* note;  // after "<file>:"; null: none
+  } rows[] = {
+      {"[Graphics]\nRenderer = vulcan\n", "2: Renderer 'vulcan' is not available in this build; the game uses Auto"},
+      {"[Graphics]\nRenderer = OpenGL\n", "2: Renderer 'OpenGL' is not available in this build; the game uses Auto"},
+      {"[Video]\nRenderer = gl\n", "2: Renderer 'gl' is not available in this build; the game uses Auto"},
+      {"[Graphics]\nRenderer = gl\n[Emulation]\nRenderer = software\n", nullptr},
+      {"[Graphics]\nRenderer = opengl\n", nullptr},
+      {"[Graphics]\nRenderer = auto\n", nullptr},
+      {"[Graphics]\nRenderer =\n", nullptr},
+      {"[Sound]\nRenderer = vulcan\n", nullptr},
+  };
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string path = dir.write("config.ini", row.text);
+    char note[512];
+    EXPECT_EQ(launcher_config_renderer_note(path.c_str(), ids, labels, 3, note, sizeof note), row.note ? 1 : 0);
+    EXPECT_EQ(std::string(note), row.note ? path + ":" + row.note : std::string());
+  }
+}
 
 TEST(SettingsTable, LoadsEveryKeyInGoodAndBadForms) {
   testdir::TempDir dir;

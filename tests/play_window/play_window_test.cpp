@@ -283,10 +283,17 @@ TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
     const char* what;
     const char* ini;
     bool named;
+    const char* binds = nullptr;  // keybinds.ini, when the case writes one
   } cases[] = {
-      {"lines the game reads", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n", false},
+      {"lines the game reads", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n", false,
+       "[player1]\na = X\nb = None\n"},
       {"a bad value and an unknown key",
        "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = banana\nColour = blue\n", true},
+      // What the display would name only after PLAY, named before it.
+      {"a mistyped renderer", "[Sound]\nEnableAudio = 0\n[Graphics]\nRenderer = vulcan\n", true},
+      {"a keybinds.ini line naming no key", "[Sound]\nEnableAudio = 0\n", true, "[player1]\na = Kwerty\n"},
+      {"an empty volume", "[Sound]\nEnableAudio = 0\nVolume =\n", true},
+      {"a key no one reads under [Rewind]", "[Sound]\nEnableAudio = 0\n[Rewind]\nDept = 100\n", true},
   };
   // Orange letters in the footer's middle, between its checkbox and PLAY
   // (1100 x 880 window, one pixel per unit).
@@ -300,13 +307,57 @@ TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dir_.write("config.ini", c.ini);
+    std::error_code ec;
+    fs::remove(dir_.file("keybinds.ini"), ec);
+    if (c.binds) dir_.write("keybinds.ini", c.binds);
     dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
-    start(KAVOSET_EXE, {"--launcher", kImage}, {"DUD_FORCE_USABLE_BOUNDS=1280x1024"});
+    const std::string png = dir_.file("footer.png");
+    fs::remove(png, ec);
+    start(KAVOSET_EXE, {"--launcher", kImage},
+          {"DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_SCRIPT=wait:20;shot:" + png + ";wait:100000"});
     auto settled = [&](const Picture& p) { return drawn(p) && (warning(p) > 400) == c.named; };
     Picture p = shot_until(settled, 30);
     EXPECT_TRUE(settled(p)) << "warning " << warning(p) << "\n" << log();
     if (!c.named) {
       EXPECT_EQ(warning(p), 0);
+    }
+    if (const char* keep = std::getenv("KAVOSET_KEEP_SHOTS")) {
+      const auto until = Clock::now() + std::chrono::seconds(20);
+      while (testdir::read_file(png).value_or("").size() < 10000 && Clock::now() < until) usleep(100 * 1000);
+      fs::create_directories(keep, ec);
+      fs::copy_file(png, std::string(keep) + "/footer " + c.what + ".png", fs::copy_options::overwrite_existing, ec);
+    }
+    EXPECT_EQ(stop(), 0) << log();
+  }
+}
+
+// A keybinds.ini line naming no key leaves its button "(unbound)" in the
+// launcher's Configure view, and the view says why beside it, in the
+// warning colour, by file and line.
+TEST_F(PlayWindow, ConfigureSaysWhyAKeyIsUnbound) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n");
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  auto warning_in = [](const Picture& p, int y0, int y1) {
+    return p.count(0, y0, p.w, y1, [](const unsigned char* c) { return c[0] > 150 && c[0] > c[2] + 80 && c[1] > 80; });
+  };
+  auto drawn = [](const Picture& p) { return p.w >= 1100 && p.h >= 880 && p.count(0, 0, p.w, p.h, light) > 800; };
+  for (const bool bad : {false, true}) {
+    SCOPED_TRACE(bad ? "a = Kwerty" : "a = X");
+    dir_.write("keybinds.ini", bad ? "[player1]\na = Kwerty\n" : "[player1]\na = X\n");
+    const std::string png = dir_.file(bad ? "configure-bad.png" : "configure-good.png");
+    start(KAVOSET_EXE, {"--launcher", kImage},
+          {"DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_SCRIPT=view:controller;wait:20;shot:" + png + ";wait:100000"});
+    // Above the footer: the view's own lines.
+    auto settled = [&](const Picture& p) { return drawn(p) && (warning_in(p, 80, 760) > 300) == bad; };
+    Picture p = shot_until(settled, 30);
+    EXPECT_TRUE(settled(p)) << "warning " << warning_in(p, 80, 760) << "\n" << log();
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (testdir::read_file(png).value_or("").size() < 10000 && Clock::now() < until) usleep(100 * 1000);
+    if (const char* keep = std::getenv("KAVOSET_KEEP_SHOTS")) {
+      std::error_code ec;
+      fs::create_directories(keep, ec);
+      fs::copy_file(png, std::string(keep) + "/" + fs::path(png).filename().string(),
+                    fs::copy_options::overwrite_existing, ec);
     }
     EXPECT_EQ(stop(), 0) << log();
   }
