@@ -91,6 +91,17 @@ class PlayWindow : public ::testing::Test {
     return p;
   }
 
+  // With KAVOSET_KEEP_SHOTS set, the picture is kept there as <name>.ppm for
+  // a person to look at.
+  static void keep(const Picture& p, const std::string& name) {
+    const char* folder = std::getenv("KAVOSET_KEEP_SHOTS");
+    if (!folder || p.rgb.empty()) return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << p.w << " " << p.h << "\n255\n" << p.rgb;
+  }
+
   testdir::TempDir dir_;
   testdir::XWindowRun run_{dir_, KAVOSET_XWIN};
   int status_ = -1;
@@ -311,22 +322,14 @@ TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
     fs::remove(dir_.file("keybinds.ini"), ec);
     if (c.binds) dir_.write("keybinds.ini", c.binds);
     dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
-    const std::string png = dir_.file("footer.png");
-    fs::remove(png, ec);
-    start(KAVOSET_EXE, {"--launcher", kImage},
-          {"DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_SCRIPT=wait:20;shot:" + png + ";wait:100000"});
+    start(KAVOSET_EXE, {"--launcher", kImage}, {"DUD_FORCE_USABLE_BOUNDS=1280x1024"});
     auto settled = [&](const Picture& p) { return drawn(p) && (warning(p) > 400) == c.named; };
     Picture p = shot_until(settled, 30);
     EXPECT_TRUE(settled(p)) << "warning " << warning(p) << "\n" << log();
     if (!c.named) {
       EXPECT_EQ(warning(p), 0);
     }
-    if (const char* keep = std::getenv("KAVOSET_KEEP_SHOTS")) {
-      const auto until = Clock::now() + std::chrono::seconds(20);
-      while (testdir::read_file(png).value_or("").size() < 10000 && Clock::now() < until) usleep(100 * 1000);
-      fs::create_directories(keep, ec);
-      fs::copy_file(png, std::string(keep) + "/footer " + c.what + ".png", fs::copy_options::overwrite_existing, ec);
-    }
+    keep(p, std::string("footer, ") + c.what);
     EXPECT_EQ(stop(), 0) << log();
   }
 }
@@ -344,21 +347,13 @@ TEST_F(PlayWindow, ConfigureSaysWhyAKeyIsUnbound) {
   for (const bool bad : {false, true}) {
     SCOPED_TRACE(bad ? "a = Kwerty" : "a = X");
     dir_.write("keybinds.ini", bad ? "[player1]\na = Kwerty\n" : "[player1]\na = X\n");
-    const std::string png = dir_.file(bad ? "configure-bad.png" : "configure-good.png");
     start(KAVOSET_EXE, {"--launcher", kImage},
-          {"DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_SCRIPT=view:controller;wait:20;shot:" + png + ";wait:100000"});
+          {"DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_SCRIPT=view:controller;wait:100000"});
     // Above the footer: the view's own lines.
     auto settled = [&](const Picture& p) { return drawn(p) && (warning_in(p, 80, 760) > 300) == bad; };
     Picture p = shot_until(settled, 30);
     EXPECT_TRUE(settled(p)) << "warning " << warning_in(p, 80, 760) << "\n" << log();
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (testdir::read_file(png).value_or("").size() < 10000 && Clock::now() < until) usleep(100 * 1000);
-    if (const char* keep = std::getenv("KAVOSET_KEEP_SHOTS")) {
-      std::error_code ec;
-      fs::create_directories(keep, ec);
-      fs::copy_file(png, std::string(keep) + "/" + fs::path(png).filename().string(),
-                    fs::copy_options::overwrite_existing, ec);
-    }
+    keep(p, bad ? "configure, a key named wrong" : "configure, every key named");
     EXPECT_EQ(stop(), 0) << log();
   }
 }
@@ -611,6 +606,49 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
     // (A stop signal ends the program before the exit's box of failed saves.)
     EXPECT_GE(stop(), 0) << log();
   }
+}
+
+// The renderer key and the reset key say on the display what they did
+// (standard output alone heard of the renderer's switch): from the optimised
+// renderer to the reference one and back.
+TEST_F(PlayWindow, TheRendererAndResetKeysSayOnTheDisplayWhatTheyDid) {
+  dir_.write("config.ini",
+             "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\nNewRenderer = 1\n[KeyMap]\nReset = j\n");
+  start(KAVOSET_EXE, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  const struct {
+    const char* key;
+    const char* shown;
+    const char* name;
+  } steps[] = {
+      {"r", "PPU renderer: the reference one", "renderer key"},
+      {"r", "PPU renderer: the optimised one", "renderer key again"},
+      {"j", "Console reset", "reset key"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.shown);
+    ASSERT_TRUE(clear(shot_until(clear))) << "nothing on the display before the key";
+    const size_t seen = display_record(log()).size();
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (display_record(log()).size() == seen && Clock::now() < until && ended() < 0) {
+      press(step.key);
+      usleep(300 * 1000);
+    }
+    const std::vector<Shown> shown = display_record(log());
+    ASSERT_GT(shown.size(), seen) << log();
+    std::string all;
+    for (const Shown& r : shown) all += std::to_string(r.ms) + " " + r.text + "\n";
+    EXPECT_EQ(shown[seen].text, step.shown) << all;
+    auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 300; };
+    Picture p = shot_until(told);
+    EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+    keep(p, step.name);
+  }
+  EXPECT_TRUE(has(log(), "console reset")) << log();
+  EXPECT_EQ(stop(), 0) << log();
 }
 
 // Rewind turned off in config.ini, in a title whose descriptor does not
