@@ -651,6 +651,37 @@ TEST_F(PlayWindow, TheRendererAndResetKeysSayOnTheDisplayWhatTheyDid) {
   EXPECT_EQ(stop(), 0) << log();
 }
 
+// A start paused (--paused) has no picture to show: the window says so and
+// names the key that plays, for as long as the pause lasts; the key starts
+// the game and the message goes.
+TEST_F(PlayWindow, APausedStartSaysWhichKeyPlays) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nPause = j\n");
+  start(KAVOSET_EXE, {"--paused", kImage});
+  ASSERT_TRUE(wait_for("] display: Paused: press J to play")) << "status " << status_ << "\n" << log();
+  auto black = [](const unsigned char* c) { return c[0] < 16 && c[1] < 16 && c[2] < 16; };
+  auto told = [&](const Picture& p) {
+    return p.w > 100 && p.count(0, 0, p.w, 60, white) > 300 && p.count(0, 80, p.w, p.h, black) > 100000 &&
+           p.count(0, 0, p.w, p.h, magenta) == 0;
+  };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white) << "\n" << log();
+  keep(p, "paused start");
+  // Still said a while later: the message holds while the pause does.
+  usleep(2500 * 1000);
+  p = shot();
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+  EXPECT_FALSE(has(log(), "first frame simulated")) << log();
+  press_until("j", "first frame simulated", 500);
+  ASSERT_TRUE(has(log(), "first frame simulated")) << log();
+  auto playing = [](const Picture& p) {
+    return p.count(0, 80, p.w, p.h, magenta) > 100000 && p.count(0, 0, p.w, 60, white) == 0;
+  };
+  p = shot_until(playing);
+  EXPECT_TRUE(playing(p)) << "white " << p.count(0, 0, p.w, 60, white) << "\n" << log();
+  keep(p, "paused start, then the key");
+  EXPECT_EQ(stop(), 0) << log();
+}
+
 // Rewind turned off in config.ini, in a title whose descriptor does not
 // offer rewind in its menus (this test host's, as the collection's): the
 // rewind key opens no filmstrip and says so on the display.
