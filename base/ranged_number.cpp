@@ -27,7 +27,16 @@ void ranged_number_held_note(char* out, size_t size, const char* name, const cha
                 value);
 }
 
-bool ranged_number_switch(const char* name, long long lo, long long hi, long long* out, std::string* said) {
+std::string ranged_number_refusal(const char* text) {
+  if (!text || !*text) return "an empty value is not a whole number";
+  char out[96];
+  std::snprintf(out, sizeof out, "%.60s is not a whole number", text);
+  return out;
+}
+
+bool ranged_number_switch(const char* name, long long lo, long long hi, long long* out, std::string* said,
+                          char* told, size_t told_size) {
+  if (told && told_size) told[0] = 0;
   const char* v = std::getenv(name);
   if (!v || !*v) return false;
   long long n = 0;
@@ -38,8 +47,10 @@ bool ranged_number_switch(const char* name, long long lo, long long hi, long lon
     if (r == RangedRead::kHeld)
       ranged_number_held_note(note, sizeof note, name, v, lo, hi, n, "the game");
     else
-      std::snprintf(note, sizeof note, "%s = %.40s is not a whole number; the game ignores it", name, v);
+      std::snprintf(note, sizeof note, "%s = %.40s is not a whole number; the game ignores it and keeps %lld", name,
+                    v, *out);
     std::fprintf(stderr, "%s\n", note);
+    if (told && told_size) std::snprintf(told, told_size, "%s", note);
   }
   if (r == RangedRead::kNotNumber) return false;
   *out = n;

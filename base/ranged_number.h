@@ -22,8 +22,18 @@ RangedRead ranged_number_read(const char* text, long long lo, long long hi, long
 void ranged_number_held_note(char* out, size_t size, const char* name, const char* text, long long lo, long long hi,
                              long long value, const char* who);
 
+// Why a value that is no whole number is refused: "<text> is not a whole
+// number", or "an empty value is not a whole number" (an empty value is not
+// 0).
+std::string ranged_number_refusal(const char* text);
+
 // An environment switch with a range: the value of the variable `name` read
-// by the rule above. True with *out set when it is taken or held; false when
-// it is unset, empty or no number. A held or refused value is said on
-// standard error once (*said, the caller's, keeps the value last said).
-bool ranged_number_switch(const char* name, long long lo, long long hi, long long* out, std::string* said);
+// by the rule above, over the value that stands (*out on entry: the
+// setting's). True with *out set when it is taken or held; false when it is
+// unset, empty (an empty switch counts as unset) or no number, *out
+// untouched. What a held or refused value makes the game do is said once
+// (*said, the caller's, keeps the value last said): written into told (cut
+// to told_size, empty when there is nothing new to say) for the caller to
+// show, and on standard error.
+bool ranged_number_switch(const char* name, long long lo, long long hi, long long* out, std::string* said,
+                          char* told = nullptr, size_t told_size = 0);

@@ -54,6 +54,12 @@ bool text_cut_key_value(char* line, char** key, char** value, std::string_view b
   return true;
 }
 
+std::string_view text_setting_word(std::string_view value) {
+  const size_t cut = value.find_first_of("#;");
+  if (cut != std::string_view::npos) value = value.substr(0, cut);
+  return text_trim(value, kTextLineBlanks);
+}
+
 TextHeader text_section_header(std::string_view line, std::string_view* name) {
   const size_t hash = line.find('#');
   if (hash != std::string_view::npos) line = line.substr(0, hash);

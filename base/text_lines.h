@@ -27,6 +27,12 @@ bool text_split_key_value(std::string_view line, std::string_view* key, std::str
 // The same in place: the '=' becomes a NUL, each side is trimmed in place.
 bool text_cut_key_value(char* line, char** key, char** value, std::string_view blanks = kTextSpace);
 
+// A setting's value that is a number, a switch or a word (not a text such
+// as a path or a name), as config.ini's reader and the launcher's both read
+// it: up to its first '#' or ';' (what follows is a comment), without the
+// blanks around it. "-5 ; quiet" is "-5".
+std::string_view text_setting_word(std::string_view value);
+
 // A settings line's section header, by one rule for config.ini's reader and
 // for every writer of the file: the line up to its first '#', without the
 // spaces, tabs and carriage returns around it, when it begins with '['. It

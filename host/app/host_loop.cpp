@@ -24,6 +24,7 @@
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/input/input_script.h"
+#include "host/config/host_commands.h"
 #include "host/config/keybinds.h"
 #include "host/video/picture_dumps.h"
 #include "host/play/play_screens.h"
@@ -148,6 +149,17 @@ const char* host_main_loop() {
   double last_now = now_seconds();
 
   snes_rewind_configure();
+  // A start paused (--paused) has no picture yet: the window says why, and
+  // which key plays, for as long as the pause lasts.
+  char paused_note[96] = "";
+  if (g_paused) {
+    char key[48];
+    if (HostCommandKeyText(kCmdPause, key, sizeof key) || HostCommandKeyText(kCmdPauseDimmed, key, sizeof key))
+      std::snprintf(paused_note, sizeof paused_note, "Paused: press %s to play", key);
+    else
+      std::snprintf(paused_note, sizeof paused_note, "Paused: no key is bound to Pause");
+    snes_osd_queue(paused_note, kOsdUntilEnded);
+  }
   // The menu's pad gestures work from the first frame; a title with an
   // in-game launcher keeps Select + left stick for the launcher until the menu
   // has been opened once.
@@ -211,11 +223,17 @@ const char* host_main_loop() {
         else SDL_ResumeAudioStreamDevice(g_audio_stream);
       }
       pause_seen = g_paused;
+      if (!g_paused && paused_note[0]) {
+        snes_osd_end(paused_note);
+        paused_note[0] = 0;
+      }
     }
     if (g_paused && !g_savestate_menu_hotkey && !g_rewind_hotkey && !g_open_launcher_hotkey) {
       if (!idle_said) host_report_breadcrumb("paused: no frame runs until play resumes");
       idle_said = true;
       snes_host_clock_reset(&s_clock, now_seconds(), g_simulation_hz, pres_rate);
+      // Before the first frame nothing else draws the display's messages.
+      if (frames == 0 && snes_osd_needs_present()) PresentFrozenWithOverlay();
       SDL_Delay(16);
       continue;
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/player_files.h"
+#include "base/shown_text.h"
 #include "host/app/startup.h"
 #include "host/base/host_contract.h"
 #include "host/base/host_dialogs.h"
@@ -190,18 +191,21 @@ static int refuse_play(const char* text) {
 }
 
 int startup_refuse_image(const char* path, const char* reason) {
-  host_report_breadcrumb("image refused: %s: %s", path, reason);
-  std::fprintf(stderr, "Error: cannot load the cartridge image '%s': %s\n", path, reason);
+  // The path may come from a damaged rom.cfg: control bytes and bytes that
+  // are no UTF-8 are quoted, not passed to the terminal and the box.
+  const std::string shown = text_shown(path ? path : "");
+  host_report_breadcrumb("image refused: %s: %s", shown.c_str(), reason);
+  std::fprintf(stderr, "Error: cannot load the cartridge image '%s': %s\n", shown.c_str(), reason);
   std::fflush(stderr);
   char text[1400];
-  std::snprintf(text, sizeof text, "Cannot load the cartridge image\n%s\n\n%s", path, reason);
+  std::snprintf(text, sizeof text, "Cannot load the cartridge image\n%s\n\n%s", shown.c_str(), reason);
   return refuse_play(text);
 }
 
 // g_rom_path from here on; the image is read and planned and the mods
 // committed before SDL starts.
 int startup_read_chosen_image(const StartChoice& choice, const HostArgs& args, HostPlayImage* image) {
-  host_report_breadcrumb("rom resolved: %s", choice.path);
+  host_report_breadcrumb("rom resolved: %s", text_shown(choice.path).c_str());
   g_rom_path = choice.path;
   char why[1400];
   if (!host_play_read_image(g_rom_path, g_config.interpreter || args.interpreter, image, why, sizeof why))

@@ -62,7 +62,7 @@ std::string host_box_wrap(const char* text, size_t columns) {
   return out;
 }
 
-void host_message_box(HostBoxKind kind, const char* title, const char* text) {
+void host_message_box(HostBoxKind kind, const char* title, const char* text, bool said_on_stderr) {
   if (!title) title = "";
   if (!text) text = "";
   if (s_hooks.message_box) {
@@ -70,7 +70,7 @@ void host_message_box(HostBoxKind kind, const char* title, const char* text) {
     return;
   }
   if (host_dialogs_headless()) {
-    std::fprintf(stderr, "[%s] %s\n", *title ? title : "message", text);
+    if (!said_on_stderr) std::fprintf(stderr, "[%s] %s\n", *title ? title : "message", text);
     std::fflush(stderr);
     return;
   }
@@ -81,7 +81,7 @@ void host_message_box(HostBoxKind kind, const char* title, const char* text) {
   const std::string lines = host_box_wrap(text, kHostBoxColumns);
   bool shown = SDL_ShowSimpleMessageBox(flags, title, lines.c_str(), nullptr);
   host_platform_modal(false);
-  if (!shown) std::fprintf(stderr, "[%s] %s\n", *title ? title : "message", text);
+  if (!shown && !said_on_stderr) std::fprintf(stderr, "[%s] %s\n", *title ? title : "message", text);
 }
 
 struct DialogWait {

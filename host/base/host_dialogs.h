@@ -17,8 +17,9 @@ bool host_dialogs_headless();
 
 // Shows a modal box with an OK button; no owner window. The box's text is
 // wrapped (host_box_wrap): the system's box draws each line whole, however
-// long.
-void host_message_box(HostBoxKind kind, const char* title, const char* text);
+// long. Where no box can show, the text goes to standard error, unless the
+// caller has already written it there (said_on_stderr): once is enough.
+void host_message_box(HostBoxKind kind, const char* title, const char* text, bool said_on_stderr = false);
 
 // The text with each line longer than columns broken at its last space
 // before the limit (a word longer than the line stays whole); line breaks

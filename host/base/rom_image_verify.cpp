@@ -19,6 +19,7 @@
 #include "base/rom_image.h"
 #include "base/file_replace.h"
 #include "base/player_files.h"
+#include "base/shown_text.h"
 #include "base/hex_text.h"
 #include "base/text_lines.h"
 
@@ -125,7 +126,7 @@ bool rerireriru_rom_is_readable(const char* path) {
 
 static void wrong_rom(const char* text) {
   std::fprintf(stderr, "[Launcher] %s\n", text);
-  host_message_box(kHostBoxWarning, "Wrong ROM", text);
+  host_message_box(kHostBoxWarning, "Wrong ROM", text, true);
 }
 
 static const char kPickAgain[] = "Please select the correct ROM file.";
@@ -217,7 +218,7 @@ static void copy_candidate(const char* cand, char* out, size_t size) {
 
 // rom.cfg learns the path from the host once the image has loaded.
 static int accept(const char* path) {
-  std::printf("[Launcher] ROM: %s\n", path);
+  std::printf("[Launcher] ROM: %s\n", text_shown(path).c_str());
   return 1;
 }
 
@@ -226,7 +227,7 @@ static int resolve(int argc, char** argv, char* out, size_t size, const Verifier
   out[0] = 0;
   if (const char* cand = first_candidate(argc, argv)) {
     copy_candidate(cand, out, size);
-    if (!v.check(v, out, kPlaysAnyway)) std::fprintf(stderr, v.mismatch_warning, out);
+    if (!v.check(v, out, kPlaysAnyway)) std::fprintf(stderr, v.mismatch_warning, text_shown(out).c_str());
     return accept(out);
   }
   if (rerireriru_rom_cache_read(out, size) && v.check(v, out, kPickAgain)) return accept(out);
@@ -267,7 +268,7 @@ int rerireriru_launcher_resolve_rom_sha256_multi(int argc, char** argv, char* ou
         }
       }
       if (rerireriru_rom_is_readable(out)) break;
-      std::fprintf(stderr, "[Launcher] '%s' is not readable - pick again.\n", out);
+      std::fprintf(stderr, "[Launcher] '%s' is not readable - pick again.\n", text_shown(out).c_str());
       have = false;
     }
   }
@@ -275,7 +276,7 @@ int rerireriru_launcher_resolve_rom_sha256_multi(int argc, char** argv, char* ou
     std::fprintf(stderr,
                  "[Launcher] Warning: '%s' is not a recognized ROM for this build - loading anyway; the game may "
                  "misbehave.\n",
-                 out);
+                 text_shown(out).c_str());
   return accept(out);
 }
 

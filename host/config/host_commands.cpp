@@ -207,6 +207,22 @@ bool KeyMapHash_Add(uint16_t packed_key, uint16_t command) {
   return true;
 }
 
+bool HostCommandKeyText(int command, char* out, size_t size) {
+  if (!out || !size) return false;
+  out[0] = 0;
+  for (int i = 0; i < keymap_hash_size; ++i) {
+    const uint16_t k = keymap_hash[i].key;
+    if (keymap_hash[i].cmd != command) continue;
+    const SDL_Keycode code = (SDL_Keycode)((k & 0x1FFu) | ((k & (1u << 9)) ? SDLK_SCANCODE_MASK : 0u));
+    const char* name = SDL_GetKeyName(code);
+    if (!name || !*name) continue;
+    std::snprintf(out, size, "%s%s%s%s", (k & kPackedCtrl) ? "Ctrl+" : "", (k & kPackedAlt) ? "Alt+" : "",
+                  (k & kPackedShift) ? "Shift+" : "", name);
+    return true;
+  }
+  return false;
+}
+
 int FindCmdForSdlKey(uint32_t keycode, uint16_t modifiers) {
   if (keycode & ~(0x1FFu | SDLK_SCANCODE_MASK)) return 0;
   uint16_t mods = 0;

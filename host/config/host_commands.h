@@ -2,6 +2,7 @@
 // config.ini's [KeyMap] and [GamepadMap] sections fill.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Host commands 0..152.
@@ -65,6 +66,9 @@ void ConfigReloadGamepadMap(const char* path);
 
 // The name of a host command row ("Turbo", "Load", ...) or null.
 const char* HostCommandRowName(int command);
+// The first key bound to a command as the player writes it ("Shift+P"),
+// for a message that names it; false with an empty text when none is.
+bool HostCommandKeyText(int command, char* out, size_t size);
 
 // ---- used by the configuration reader ----
 // Empties both maps and every flag (a fresh read of config.ini).

@@ -12,7 +12,6 @@
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "base/player_files.h"
-#include "base/text_lines.h"
 #include "services/overlay/osd.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
@@ -40,85 +39,41 @@ static void reset_all() {
   std::memset(s_extra_named, 0, sizeof s_extra_named);
 }
 
-// The value rule (SDL's names, then the file's aliases) is the launcher's,
-// so both sides read the file alike.
-static int32_t scancode_of(const char* value) { return (int32_t)zazoviru_keybinds_scancode_of(value); }
+// What the walk of the file hands the game: binds, the players named, and
+// every line it does not read as written, said with the file and the line
+// (the display hears of the first).
+struct GameRead {
+  const char* path;
+  bool told;
+};
+
+static void take_line(void* user, const KeybindsLine& l) {
+  auto* r = static_cast<GameRead*>(user);
+  if (l.row < 0 && !l.note && l.player >= 2) s_extra_named[l.player] = true;  // its header
+  if (l.player >= 0 && l.row >= 0 && l.row < kKeybindButtons) s_binds[l.player][l.row] = (int32_t)l.code;
+  if (!l.note) return;
+  std::fprintf(stderr, "[Keybinds] %s:%d: %s\n", r->path, l.line, l.note);
+  if (r->told) return;
+  r->told = true;
+  const char* name = std::strrchr(r->path, '/');
+  char text[1024];
+  std::snprintf(text, sizeof text, "%s:%d: %s", name ? name + 1 : r->path, l.line, l.note);
+  snes_osd_queue_wrapped(text, 8000);
+}
 
 // False when the file cannot be read; *exists tells a missing file (which
 // is then written with the defaults) from one refused (a pipe, a device, a
 // folder, a link loop, an unreadable or oversized file), which is named and
-// left alone.
+// left alone. The lines are read by the launcher's rule, so both read them
+// alike.
 static bool read_file(const char* path, bool* exists) {
   std::string why;
-  FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, &why);
-  if (!f) {
+  GameRead r{path, false};
+  if (!zazoviru_keybinds_walk(path, take_line, &r, &why)) {
     *exists = SayPlayerFileRefused("[Keybinds]", path, why, "the default keys stand");
     return false;
   }
   *exists = true;
-  char buf[256];
-  int player = -1;  // -1: no section, or an unknown one
-  int number = 0;
-  bool told = false;  // the display hears of the first such line
-  // A line the reader skips is said with the file and the line.
-  auto skipped = [&](const char* what) {
-    std::fprintf(stderr, "[Keybinds] %s:%d: %s\n", path, number, what);
-    if (told) return;
-    told = true;
-    const char* name = std::strrchr(path, '/');
-    char text[1024];
-    std::snprintf(text, sizeof text, "%s:%d: %s", name ? name + 1 : path, number, what);
-    snes_osd_queue_wrapped(text, 8000);
-  };
-  while (ReadPlayerFileLine(f, buf, sizeof buf)) {
-    ++number;
-    char* line = text_trim_in_place(buf, kTextLineBlanks);
-    if (!*line || line[0] == '#' || line[0] == ';') continue;
-    if (line[0] == '[') {
-      player = -1;
-      for (int p = 0; p < kKeybindPlayers; ++p) {
-        char header[16];
-        std::snprintf(header, sizeof header, "[player%d]", p + 1);
-        if (!std::strcmp(line, header)) {
-          player = p;
-          if (p >= 2) s_extra_named[p] = true;
-        }
-      }
-      continue;
-    }
-    if (player < 0) continue;
-    char* name;
-    char* value;
-    char what[320];
-    if (!text_cut_key_value(line, &name, &value, kTextLineBlanks)) {
-      std::snprintf(what, sizeof what, "'%.60s' is not a 'button = key' line; it is skipped", line);
-      skipped(what);
-      continue;
-    }
-    for (char* c = name; *c; ++c)
-      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c + 32);
-    int button = -1;
-    for (int i = 0; i < kKeybindButtons; ++i)
-      if (!std::strcmp(name, s_buttons[i])) button = i;
-    if (button < 0) {
-      // The launcher's rows past the pad's (l2, r2, ...) are its own.
-      bool launchers = false;
-      for (int r = 0; r < kKeybindsRows; ++r) launchers |= !std::strcmp(name, zazoviru_keybinds_button_name(r));
-      if (!launchers) {
-        std::snprintf(what, sizeof what, "'%.40s' is no button of the pad; the line is skipped", name);
-        skipped(what);
-      }
-      continue;
-    }
-    const int32_t code = scancode_of(value);
-    // "None" (or nothing) leaves the button unbound on purpose.
-    if (!code && *value && std::strcmp(value, "None") != 0) {
-      std::snprintf(what, sizeof what, "'%.40s' names no key; %s stays unbound", value, s_buttons[button]);
-      skipped(what);
-    }
-    s_binds[player][button] = code;
-  }
-  std::fclose(f);
   return true;
 }
 

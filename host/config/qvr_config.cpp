@@ -56,28 +56,38 @@ static char s_refusal[128];
 // What the last value it took was held to, when it was outside its range
 // (Volume = 200 is read as 100): said with the line.
 static char s_notice[160];
-// The key of the line being read, as written, for those messages.
+// Set with a refusal when part of the line was taken all the same
+// (WindowSize = 800 sets the width): the line is not ignored whole.
+static bool s_partly_taken;
+// The key of the line being read, as written, and its section's name, for
+// those messages.
 static const char* s_key = "";
+static const char* s_section_name = "";
 // Set while the launcher's walk asks whether a line would be taken: nothing
 // is bound and no text kept.
 static bool s_dry;
 
+// A value that is a number, a switch or a word, read as the launcher reads
+// it: a ';' starts a comment there ("Volume = -5 ; quiet" is -5 for both).
+static std::string word_of(const char* v) { return std::string(text_setting_word(v ? v : "")); }
+
 // A decimal number with an optional sign and nothing after it, by the rule
 // every reader of a ranged setting shares (base/ranged_number.h): outside
-// lo..hi it is held to the nearer end and the line says so. An empty value
-// reads as 0. False for anything else ("2junk", "1e309", "0x10").
+// lo..hi it is held to the nearer end and the line says so. False for
+// anything else ("2junk", "1e309", "0x10", and an empty value, which is not
+// 0: the setting keeps its built-in value).
 static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
-  const char* text = v ? v : "";
-  switch (ranged_number_read(*text ? text : "0", lo, hi, out)) {
+  const std::string text = word_of(v);
+  switch (ranged_number_read(text.c_str(), lo, hi, out)) {
     case RangedRead::kTaken:
       return true;
     case RangedRead::kHeld:
-      ranged_number_held_note(s_notice, sizeof s_notice, s_key, text, lo, hi, *out, "the game");
+      ranged_number_held_note(s_notice, sizeof s_notice, s_key, text.c_str(), lo, hi, *out, "the game");
       return true;
     case RangedRead::kNotNumber:
       break;
   }
-  std::snprintf(s_refusal, sizeof s_refusal, "%.60s is not a whole number", text);
+  std::snprintf(s_refusal, sizeof s_refusal, "%s", ranged_number_refusal(text.c_str()).c_str());
   return false;
 }
 
@@ -90,14 +100,28 @@ static bool launchers_key(const char* section, const char* key, const char* valu
   if (row->kind == kSettingText) return true;
   int32_t v = 0;
   RangedRead how = RangedRead::kTaken;
+  const std::string word = word_of(value);
   if (!launcher_setting_parse(*row, value, &v, &how)) {
-    std::snprintf(s_refusal, sizeof s_refusal, row->kind == kSettingBool ? "%.60s is none of true, false, 1 and 0"
-                                                                         : "%.60s is not a whole number",
-                  value);
+    if (row->kind == kSettingBool)
+      std::snprintf(s_refusal, sizeof s_refusal, "%.60s is none of true, false, 1 and 0", word.c_str());
+    else
+      std::snprintf(s_refusal, sizeof s_refusal, "%s", ranged_number_refusal(word.c_str()).c_str());
     return false;
   }
   if (how == RangedRead::kHeld)
-    ranged_number_held_note(s_notice, sizeof s_notice, key, value, row->min, row->max, v, "the launcher");
+    ranged_number_held_note(s_notice, sizeof s_notice, key, word.c_str(), row->min, row->max, v, "the launcher");
+  return true;
+}
+
+// A key of [Controller], [Video]/[Emulation] or [Rewind] that the game does
+// not read: those sections take any key (the launcher keeps its own there,
+// and other front ends theirs), so the line is no error; but one that
+// neither the game nor the launcher reads ("Dept = 100") changes nothing,
+// and is said with its line.
+static bool accepted_key(const char* section, const char* key, const char* value) {
+  if (launcher_settings_row(section, key)) return launchers_key(section, key, value);
+  std::snprintf(s_notice, sizeof s_notice, "neither the game nor the launcher reads %.40s in [%.20s]; the line changes nothing",
+                key, section);
   return true;
 }
 
@@ -109,7 +133,7 @@ static bool set_ranged(T* field, const char* v, long long lo, long long hi) {
   return true;
 }
 
-static bool set_bool(bool* field, const char* v) { return ParseBool(v, field); }
+static bool set_bool(bool* field, const char* v) { return ParseBool(word_of(v).c_str(), field); }
 
 static void copy_text(char* dst, size_t size, const char* v) { std::snprintf(dst, size, "%s", v ? v : ""); }
 
@@ -131,11 +155,17 @@ static const char* keep_text(const char* v) {
   return k->text;
 }
 
-static bool parse_window_size(const char* v) {
+static bool parse_window_size(const char* value) {
+  const std::string word = word_of(value);
+  const char* v = word.c_str();
   if (StringEqualsNoCase(v, "Auto")) {
     g_config.window_width = 0;
     g_config.window_height = 0;
     return true;
+  }
+  if (!*v) {
+    std::snprintf(s_refusal, sizeof s_refusal, "an empty value is no window size (Auto or WidthxHeight)");
+    return false;
   }
   const char* x = std::strchr(v, 'x');
   const std::string width(v, x ? (size_t)(x - v) : std::strlen(v));
@@ -145,9 +175,14 @@ static bool parse_window_size(const char* v) {
     std::snprintf(s_refusal, sizeof s_refusal, "a width of %.40s is not a whole number", width.c_str());
     return false;
   }
-  // One number alone sets the width, and the line is named.
+  // One number alone sets the width, and the line is named for the height
+  // it lacks.
   if (!x || x[1] < '0' || x[1] > '9') {
     g_config.window_width = (int32_t)w;
+    std::snprintf(s_refusal, sizeof s_refusal,
+                  "%.40s names a width but no height (WidthxHeight): the game takes the width %lld, not a height",
+                  v, w);
+    s_partly_taken = true;
     return false;
   }
   const RangedRead hr = ranged_number_read(x + 1, 0, kConfigMaxWindowSide, &h);
@@ -163,7 +198,9 @@ static bool parse_window_size(const char* v) {
   return true;
 }
 
-static bool parse_vsync(const char* v) {
+static bool parse_vsync(const char* value) {
+  const std::string word = word_of(value);
+  const char* v = word.c_str();
   if (StringEqualsNoCase(v, "adaptive") || !std::strcmp(v, "2")) {
     g_config.vsync = 2;
     return true;
@@ -174,7 +211,9 @@ static bool parse_vsync(const char* v) {
   return true;
 }
 
-static bool parse_output_method(const char* v) {
+static bool parse_output_method(const char* value) {
+  const std::string word = word_of(value);
+  const char* v = word.c_str();
   static const char* const kWords[] = {"SDL", "SDL-Software", "OpenGL"};
   for (uint8_t i = 0; i < 3; ++i)
     if (StringEqualsNoCase(v, kWords[i])) {
@@ -185,7 +224,9 @@ static bool parse_output_method(const char* v) {
   return false;
 }
 
-static bool parse_display_aspect(const char* v) {
+static bool parse_display_aspect(const char* value) {
+  const std::string word = word_of(value);
+  const char* v = word.c_str();
   static const struct {
     const char* word;
     uint8_t value;
@@ -219,6 +260,7 @@ static bool handle_video_shared(const char* key, char* value) {
 bool HandleIniConfig(int section, const char* key, char* value) {
   s_refusal[0] = 0;
   s_notice[0] = 0;
+  s_partly_taken = false;
   if (!key || !value) return false;
   s_key = key;
   switch (section) {
@@ -275,7 +317,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       if (StringEqualsNoCase(key, "Interpreter")) return set_bool(&g_config.interpreter, value);
       if (StringEqualsNoCase(key, "EnableSnes9xOracle")) {
         bool ignored;
-        return ParseBool(value, &ignored);
+        return set_bool(&ignored, value);
       }
       return launchers_key("General", key, value);
     case kCfgSecGamepadMap: {
@@ -313,8 +355,9 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       if (n >= 0) {
         if (!set_ranged(&g_config.source_player[n], value, 0, 2)) return false;
         s_player_src_seen[n] = true;
+        return true;
       }
-      return true;
+      return accepted_key("Controller", key, value);
     }
     case kCfgSecControllerProfile:
       return true;
@@ -323,19 +366,19 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       if (StringEqualsNoCase(key, "FrameBlend") || StringEqualsNoCase(key, "VSync")) return false;
       if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
       if (StringEqualsNoCase(key, "LinearFilter")) return set_bool(&g_config.linear_filtering, value);
-      return true;
+      return accepted_key(*s_section_name ? s_section_name : "Video", key, value);
     case kCfgSecRewind:
       if (StringEqualsNoCase(key, "Enabled")) return set_bool(&g_config.rewind_enabled, value);
       if (StringEqualsNoCase(key, "Depth"))
         return set_ranged(&g_config.rewind_depth, value, kRewindMinDepth, kRewindMaxDepth);
       if (StringEqualsNoCase(key, "Interval"))
         return set_ranged(&g_config.rewind_interval, value, kRewindMinInterval, kRewindMaxInterval);
-      return true;
+      return accepted_key("Rewind", key, value);
     case kCfgSecDiagnostics: {
       bool b;
       if (StringEqualsNoCase(key, "ExposeCoverageMod")) return set_bool(&g_config.expose_coverage_mod, value);
       if (StringEqualsNoCase(key, "CoverageCapture")) {
-        if (!ParseBool(value, &b)) return false;
+        if (!set_bool(&b, value)) return false;
         g_config.coverage_capture = b ? 1 : 0;
         return true;
       }
@@ -432,7 +475,7 @@ static std::string line_note(int section, const char* key, const char* value) {
   if (read) return s_notice;
   std::string note = std::string("the game cannot read '") + key + " = " + value + "'";
   if (s_refusal[0]) note += std::string(": ") + s_refusal;
-  return note + "; it ignores the line";
+  return s_partly_taken ? note : note + "; it ignores the line";
 }
 
 // Who sees the lines of one load: the settings record (with a message for
@@ -509,6 +552,7 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       }
       continue;
     }
+    s_section_name = section_name.c_str();
     if (quiet) {
       if (section == kCfgSecInvalid) continue;
       const std::string whole = line;
@@ -542,6 +586,7 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
     else std::fprintf(stderr, "%s:%d: Can't parse '%s'\n", path, lineno, line);
   }
   std::free(text);
+  s_section_name = "";
   if (tracked) --s_load.chain_depth;
   s_read_failure.clear();
   return true;

@@ -123,7 +123,10 @@ void HandleCommand(int command, bool pressed) {
   }
   switch (command) {
     case kCmdFullscreen: toggle_fullscreen(); break;
-    case kCmdReset: ConsoleReset(); break;
+    case kCmdReset:
+      ConsoleReset();
+      snes_osd_push("Console reset", 2000);
+      break;
     case kCmdPause: g_paused = !g_paused; break;
     case kCmdPauseDimmed:
       g_paused = !g_paused;
@@ -136,6 +139,8 @@ void HandleCommand(int command, bool pressed) {
       g_ppu_render_flags ^= 1;
       std::printf("New renderer = %x\n", g_ppu_render_flags & 1);
       g_new_ppu = g_ws_extra ? 1 : (uint8_t)(g_ppu_render_flags & 1);
+      // Both draw the same picture when all is well: say which one runs.
+      snes_osd_push(g_new_ppu ? "PPU renderer: the optimised one" : "PPU renderer: the reference one", 2000);
       break;
     case kCmdToggleWidescreen:
       std::printf("Widescreen is a per-title presentation setting; see the launcher's Mods page.\n");

@@ -1,6 +1,7 @@
 #include "launcher/binds/launcher_keybinds_store.h"
 
 #include <SDL3/SDL.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -97,33 +98,88 @@ std::string player_section(int set) {
   return out;
 }
 
+std::string s_notes, s_player_notes[2];
+
+void add_line(std::string* list, const std::string& line) {
+  if (!list->empty()) *list += '\n';
+  *list += line;
+}
+
+void take_line(void*, const KeybindsLine& l) {
+  if (l.player >= 0 && l.player < 2 && l.row >= 0) s_binds[l.player][l.row] = l.code;
+  if (!l.note) return;
+  const std::string text = std::string(s_ini_path) + ":" + std::to_string(l.line) + ": " + l.note;
+  add_line(&s_notes, text);
+  if (l.player >= 0 && l.player < 2) add_line(&s_player_notes[l.player], text);
+}
+
 // False with the reason in why when the file cannot be read.
 bool read_file(const char* path, std::string* why) {
+  s_notes.clear();
+  s_player_notes[0].clear();
+  s_player_notes[1].clear();
+  return zazoviru_keybinds_walk(path, take_line, nullptr, why);
+}
+
+}  // namespace
+
+bool zazoviru_keybinds_walk(const char* path, KeybindsLineVisit visit, void* user, std::string* why) {
   std::FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, why);
   if (!f) return false;
   char buf[256];
-  int set = -1;
+  KeybindsLine l{0, -1, -1, 0, nullptr};
   while (ReadPlayerFileLine(f, buf, sizeof buf)) {
-    char* line = text_trim_in_place(buf);
-    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
+    ++l.line;
+    l.row = -1;
+    l.code = 0;
+    l.note = nullptr;
+    char* line = text_trim_in_place(buf, kTextLineBlanks);
+    if (!*line || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
-      set = own_section(line);
+      l.player = -1;
+      for (int p = 0; p < 8; ++p) {
+        char header[16];
+        std::snprintf(header, sizeof header, "[player%d]", p + 1);
+        if (!std::strcmp(line, header)) l.player = p;
+      }
+      visit(user, l);
       continue;
     }
-    if (set < 0) continue;
-    char* key;
+    if (l.player < 0) continue;
+    char* name;
     char* value;
-    if (!text_cut_key_value(line, &key, &value)) continue;
-    for (char* k = key; *k; ++k)
-      if (*k >= 'A' && *k <= 'Z') *k = (char)(*k + 32);
-    for (int i = 0; i < kKeybindsRows; ++i)
-      if (!std::strcmp(key, s_buttons[i])) s_binds[set][i] = zazoviru_keybinds_scancode_of(value);
+    char note[320];
+    if (!text_cut_key_value(line, &name, &value, kTextLineBlanks)) {
+      std::snprintf(note, sizeof note, "'%.60s' is not a 'button = key' line; it is skipped", line);
+      l.note = note;
+      visit(user, l);
+      continue;
+    }
+    for (char* c = name; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c + 32);
+    for (int r = 0; r < kKeybindsRows; ++r)
+      if (!std::strcmp(name, s_buttons[r])) l.row = r;
+    if (l.row < 0) {
+      std::snprintf(note, sizeof note, "'%.40s' is no button of the pad; the line is skipped", name);
+      l.note = note;
+    } else {
+      l.code = zazoviru_keybinds_scancode_of(value);
+      // "None" (in any case, or nothing) leaves the button unbound on purpose.
+      if (!l.code && *value && strcasecmp(value, "None") != 0) {
+        std::snprintf(note, sizeof note, "'%.40s' names no key; %s stays unbound", value, s_buttons[l.row]);
+        l.note = note;
+      }
+    }
+    visit(user, l);
   }
   std::fclose(f);
   return true;
 }
 
-}  // namespace
+const char* zazoviru_keybinds_notes() { return s_notes.c_str(); }
+const char* zazoviru_keybinds_player_notes(int player) {
+  return player == 1 || player == 2 ? s_player_notes[player - 1].c_str() : "";
+}
 
 uint32_t zazoviru_keybinds_scancode_of(const char* value) {
   if (!value || !value[0]) return 0;

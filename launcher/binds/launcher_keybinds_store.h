@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kKeybindsRows = 16;
 
@@ -28,6 +29,29 @@ const uint32_t (*zazoviru_keybinds_get())[kKeybindsRows];
 uint16_t zazoviru_keybinds_read_player(const bool* state, int player);
 // The store's path ("" before the first init).
 const char* zazoviru_keybinds_path();
+
+// keybinds.ini as the game reads it, line by line, for the game's binds and
+// the launcher's alike (one reading, one set of notes). Under a "[playerN]"
+// header (N 1-8, the line exactly that) each "button = key" line binds the
+// button's row (the pad's 12, then the launcher's own l2, r2, l3, r3) to the
+// key's scancode (0: unbound); other lines, and lines before any such
+// header, bind nothing.
+struct KeybindsLine {
+  int line;          // from 1
+  int player;        // 0-7: the section's player; -1 outside a [playerN] section
+  int row;           // the button's row; -1 for a header or a line that binds nothing
+  uint32_t code;     // the key (0: unbound)
+  const char* note;  // what the game makes of a line it does not read as written, else null
+};
+typedef void (*KeybindsLineVisit)(void* user, const KeybindsLine& line);
+// False with the reason in why when the file cannot be read.
+bool zazoviru_keybinds_walk(const char* path, KeybindsLineVisit visit, void* user, std::string* why);
+
+// The store's notes from its last read, each "<file>:<line>: <note>": every
+// such line of the file, and those of one player (1 or 2; "" for others),
+// one to a line.
+const char* zazoviru_keybinds_notes();
+const char* zazoviru_keybinds_player_notes(int player);
 
 // A keybinds.ini value as a scancode: SDL's name, else one of the file's
 // aliases ("enter", "lshift", "esc", ...) compared in lower case by its

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/player_files.h"
 #include "base/text_lines.h"
@@ -119,4 +121,26 @@ int launcher_config_override_note(const char* path, const char* section, const c
   std::vector<LauncherConfigEntry> entries;
   launcher_config_entries(path, &entries);
   return launcher_config_override_note_in(entries, path, section, key, out, size);
+}
+
+int launcher_config_renderer_note(const char* path, const char* const* ids, const char* const* labels, int count,
+                                  char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  if (!ids || !labels || count <= 0) return 0;
+  std::vector<LauncherConfigEntry> entries;
+  launcher_config_entries(path, &entries);
+  const LauncherConfigEntry* last = nullptr;
+  for (const LauncherConfigEntry& e : entries)
+    if (same_ci(e.key, "Renderer") &&
+        (same_ci(e.section, "Graphics") || same_ci(e.section, "Video") || same_ci(e.section, "Emulation")))
+      last = &e;
+  if (!last) return 0;
+  const std::string want = last->value.substr(0, 31);  // the game keeps 31 letters of it
+  if (want.empty() || want == "auto") return 0;
+  for (int i = 0; i < count; ++i)
+    if (ids[i] && want == ids[i]) return 0;
+  const std::string text = last->file + ":" + std::to_string(last->line) + ": Renderer '" + want +
+                           "' is not available in this build; the game uses " + (labels[0] ? labels[0] : "Auto");
+  if (out && size) utf8_copy_cut(out, size, text.c_str());
+  return 1;
 }

@@ -65,3 +65,11 @@ int launcher_config_override_note_in(const std::vector<LauncherConfigEntry>& ent
 // an empty text when there is none.
 constexpr size_t kLauncherConfigNotesListed = 12;
 int launcher_config_refused_note(const char* path, char* out, size_t size);
+
+// When the renderer config.ini names (Renderer in [Graphics], [Video] or
+// [Emulation], the last such line) is none of this build's (ids, as the game
+// compares them; "auto" and none follow OutputMethod), the line by file and
+// number with the renderer the game uses instead (labels[0]), as the game
+// says it on its display; 0 with an empty text otherwise.
+int launcher_config_renderer_note(const char* path, const char* const* ids, const char* const* labels, int count,
+                                  char* out, size_t size);

@@ -219,6 +219,7 @@ struct LauncherModel {
   const char* about_image;
   const char* about_url;
   const char* about_label;
+  char about_url_note[640];  // why the link did not open, said under its button
   const char* credits_text;
   const TrovikRuntimeUiItem* game_items;
   int32_t game_item_count;

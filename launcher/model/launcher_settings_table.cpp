@@ -98,10 +98,8 @@ bool launcher_setting_parse(const LauncherSettingRow& row, const char* value, in
   RangedRead unused;
   if (!how) how = &unused;
   *how = RangedRead::kTaken;
-  std::string v = value ? value : "";
-  size_t cut = v.find_first_of("#;");
-  if (cut != std::string::npos) v.resize(cut);
-  v = std::string(text_trim(v.c_str(), kTextLineBlanks));
+  // The game's rule for such a value: a ';' or '#' starts a comment.
+  const std::string v(text_setting_word(value ? value : ""));
   const char* t = v.c_str();
   switch (row.kind) {
     case kSettingInt: {

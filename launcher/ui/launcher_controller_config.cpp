@@ -10,6 +10,8 @@
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_binds_family.h"
+#include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/binds/launcher_pad_map.h"
@@ -316,6 +318,16 @@ void binds_card(LauncherModel* m, const LauncherTheme& t, int p) {
       bind_cell(m, t, p, controller_grid_button(m->profile, count, k), slots, pad_grid, held, label_w);
     }
     ImGui::EndTable();
+  }
+  // A key keybinds.ini names that the game cannot read leaves its button
+  // unbound: the grid says why beside the "(unbound)" it shows.
+  if (!held && !pad_grid && !launcher_binds_family(m)) {
+    const char* notes = zazoviru_keybinds_player_notes(p + 1);
+    if (notes[0]) {
+      ImGui::PushStyleColor(ImGuiCol_Text, col(t, kThWarning));
+      ImGui::TextWrapped("%s", notes);
+      ImGui::PopStyleColor();
+    }
   }
   ImGui::Spacing();
   if (s_automap_i >= 0 && s_automap_player == p) {

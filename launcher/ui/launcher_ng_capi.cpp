@@ -23,6 +23,7 @@
 #include "launcher/platform/launcher_pickers.h"
 #include "launcher/platform/launcher_platform.h"
 #include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/netplay_table.h"
 #include "launcher/model/launcher_settings_table.h"
 #include "base/player_files.h"
@@ -235,17 +236,27 @@ unsigned trovik_launcher_run_window(const char* title, TrovikLauncherCSettings* 
     if (!config->in_game) settings_load(settings, config);
     launcher_model_init(model, settings, config, rom_path);
     model->config_rows = lps_streq_ci(config->console_label, kSnesConsoleLabel) ? 1 : 0;
-    // A line of config.ini the game refuses (a section header takes the
-    // settings under it along), or what start-up turned off: the footer
-    // names it, for nothing else would.
-    if (model->config_rows)
-      launcher_config_refused_note(config->config_path, model->config_note, sizeof model->config_note);
-    if (config->start_note && config->start_note[0]) {
-      std::string note = config->start_note;
-      if (model->config_note[0]) note += std::string("\n") + model->config_note;
-      utf8_copy_cut(model->config_note, sizeof model->config_note, note.c_str());
-    }
     binds_load(model, config->config_path, config->binds_path);
+    // What start-up turned off, a line of config.ini the game refuses (a
+    // section header takes the settings under it along), a renderer it does
+    // not have, a keybinds.ini line it skips: the footer names each before
+    // PLAY, for nothing else would.
+    std::string note = config->start_note ? config->start_note : "";
+    auto add = [&note](const char* more) {
+      if (!more || !more[0]) return;
+      if (!note.empty()) note += '\n';
+      note += more;
+    };
+    if (model->config_rows) {
+      char text[sizeof model->config_note];
+      launcher_config_refused_note(config->config_path, text, sizeof text);
+      add(text);
+      launcher_config_renderer_note(config->config_path, config->renderer_ids, config->renderer_labels,
+                                    config->renderer_count, text, sizeof text);
+      add(text);
+      add(zazoviru_keybinds_notes());
+    }
+    utf8_copy_cut(model->config_note, sizeof model->config_note, note.c_str());
   } else {
     launcher_model_init(model, settings, nullptr, rom_path);
     model->config_rows = 0;

@@ -187,7 +187,19 @@ void about_page(LauncherModel* m, const LauncherTheme& t) {
   if (has_text(m->about_url)) {
     ImGui::Dummy(ImVec2(1, 6));
     const char* label = has_text(m->about_label) ? m->about_label : "Open link";
-    if (ImGui::Button(T(label), ImVec2(220, 38))) SDL_OpenURL(m->about_url);
+    if (ImGui::Button(T(label), ImVec2(220, 38))) {
+      m->about_url_note[0] = 0;
+      // No program to open it with (or none that starts): the player reads
+      // why and the address to open by hand, not a button that did nothing.
+      if (!SDL_OpenURL(m->about_url)) {
+        const char* why = SDL_GetError();
+        std::snprintf(m->about_url_note, sizeof m->about_url_note,
+                      "%s could not open: no program here opens links (%s). Its address: %s", label,
+                      why && why[0] ? why : "SDL gave no reason", m->about_url);
+        std::fprintf(stderr, "[vui] %s\n", m->about_url_note);
+      }
+    }
+    if (m->about_url_note[0]) wrapped(t, kThWarning, m->about_url_note);
   }
   ImGui::EndChild();
 }

@@ -321,6 +321,22 @@ void snes_osd_queue(const char* text, int duration_ms) {
   w.duration_ms = duration_ms;
 }
 
+void snes_osd_end(const char* text) {
+  if (!text || !*text) return;
+  for (int i = 0; i < s_waiting_count;) {
+    if (std::strcmp(s_waiting[i].text, text) != 0) {
+      ++i;
+      continue;
+    }
+    std::memmove(s_waiting + i, s_waiting + i + 1, sizeof(Waiting) * (size_t)(s_waiting_count - i - 1));
+    --s_waiting_count;
+  }
+  if (!s_msg_active || std::strcmp(s_msg, text) != 0) return;
+  s_msg_waits_draw = 0;
+  s_expire_ms = now_ms();
+  expire_message();
+}
+
 void snes_osd_queue_wrapped(const char* text, int duration_ms) {
   if (!text) return;
   char out[sizeof s_msg];

@@ -35,6 +35,12 @@ void snes_osd_push_wrapped(const char* text, int duration_ms);
 // (a slot key) pushes.
 void snes_osd_queue(const char* text, int duration_ms);
 void snes_osd_queue_wrapped(const char* text, int duration_ms);
+// A message that holds while a state lasts (a start paused) takes this
+// duration, and snes_osd_end(text) ends it: on show, the next one waiting
+// follows; still waiting, it is dropped. Texts compare as pushed, for a
+// message of one line that the panel holds whole.
+constexpr int kOsdUntilEnded = 0x3FFFFFFF;
+void snes_osd_end(const char* text);
 void snes_osd_push_slot_saved(int slot);
 void snes_osd_push_slot_loaded(int slot);
 void snes_osd_push_slot_empty(int slot);

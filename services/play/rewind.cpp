@@ -208,22 +208,15 @@ void step_sel(int direction) {
   s_sel = clampi(sel, 0, s_count - 1 < 0 ? 0 : s_count - 1);
 }
 
-// A number switch over a setting, by the rule of config.ini's lines: held to
-// the range and said once on standard error (ranged_number_switch); one that
-// is not a number is said (standard error and the display) and the setting
-// stands.
-void switch_number(const char* name, const char* what, int* value, int lo, int hi, std::string* said) {
-  const char* v = env(name);
-  if (!v || !*v) return;
-  long long n = 0;
-  if (ranged_number_read(v, lo, hi, &n) != RangedRead::kNotNumber) {
-    if (ranged_number_switch(name, lo, hi, &n, said)) *value = (int)n;
-    return;
-  }
-  char text[160];
-  std::snprintf(text, sizeof text, "%s=%.40s is not a number; the rewind %s stays %d", name, v, what, *value);
-  std::fprintf(stderr, "[snes_rewind] %s\n", text);
-  snes_osd_queue_wrapped(text, 6000);
+// A number switch over a setting, by the rule of config.ini's lines and with
+// its reader's words (ranged_number_switch): held to the range, or ignored
+// when no number, the setting standing; said once on standard error and on
+// the display.
+void switch_number(const char* name, int* value, int lo, int hi, std::string* said) {
+  long long n = *value;
+  char told[192];
+  if (ranged_number_switch(name, lo, hi, &n, said, told, sizeof told)) *value = (int)n;
+  if (told[0]) snes_osd_queue_wrapped(told, 6000);
 }
 
 }  // namespace
@@ -246,11 +239,10 @@ void snes_rewind_configure() {
   // switches take the rule config.ini's lines do.
   s_depth = s_host_depth > 0 ? clampi(s_host_depth, kRewindMinDepth, kRewindMaxDepth) : kRewindDefaultDepth;
   static std::string depth_said, interval_said;
-  switch_number("RERIRERIRU_REWIND_DEPTH", "depth", &s_depth, kRewindMinDepth, kRewindMaxDepth, &depth_said);
+  switch_number("RERIRERIRU_REWIND_DEPTH", &s_depth, kRewindMinDepth, kRewindMaxDepth, &depth_said);
   s_interval = s_host_interval > 0 ? clampi(s_host_interval, kRewindMinInterval, kRewindMaxInterval)
                                    : kRewindDefaultInterval;
-  switch_number("RERIRERIRU_REWIND_INTERVAL", "interval", &s_interval, kRewindMinInterval, kRewindMaxInterval,
-                &interval_said);
+  switch_number("RERIRERIRU_REWIND_INTERVAL", &s_interval, kRewindMinInterval, kRewindMaxInterval, &interval_said);
   const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
   s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at) : nullptr;
   if (!s_ring) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ranged_number.h"
+#include "services/overlay/osd.h"
 
 #include "runtime/core/audio/rtl_apu.h"
 #include "services/play/play_core.h"
@@ -39,10 +40,14 @@ void capture(int full) { s_capture(s_capture_ctx, full); }
 void snes_runahead_set_frames(int n) { set_depth(n); }
 
 void snes_runahead_configure() {
-  // Held to 0..4 as RunAhead in config.ini is, and said once.
+  // Held to 0..4 as RunAhead in config.ini is, or ignored when no number;
+  // said once, on standard error and on the display.
   static std::string said;
-  long long n = 0;
-  if (ranged_number_switch("RERIRERIRU_RUNAHEAD", 0, kRunaheadMaxFrames, &n, &said)) set_depth((int)n);
+  long long n = s_frames;
+  char told[192];
+  if (ranged_number_switch("RERIRERIRU_RUNAHEAD", 0, kRunaheadMaxFrames, &n, &said, told, sizeof told))
+    set_depth((int)n);
+  if (told[0]) snes_osd_queue_wrapped(told, 6000);
 }
 
 void snes_runahead_set_capture(RunaheadCaptureFn fn, uint32_t* context) {

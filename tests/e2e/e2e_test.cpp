@@ -248,6 +248,22 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
     EXPECT_FALSE(fs::exists(d / "bin/rom.cfg")) << c.name;
     EXPECT_TRUE(crash_reports(d).empty()) << c.name;
   }
+  // A damaged rom.cfg names no image that loads: the refusal and its box
+  // quote its path printable, a control byte, an escape sequence and a byte
+  // that is no UTF-8 each as \xNN, and rom.cfg stays as it was.
+  {
+    const std::string damaged = (d / "no\x01such\xFF\x1B[31m.sfc").string() + "\n";
+    const std::string shown = (d / "no\\x01such\\xFF\\x1B[31m.sfc").string();
+    dir.write("bin/rom.cfg", damaged);
+    RunResult r = run_program(d, exe, {"--config", "config.ini"}, env);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "Error: cannot load the cartridge image '" + shown + "': No such file or directory"))
+        << r.output;
+    EXPECT_TRUE(has(r.output, "Cannot load the cartridge image\n" + shown + "\n")) << r.output;  // the box
+    EXPECT_FALSE(has(r.output, "\x01") || has(r.output, "\xFF") || has(r.output, "\x1B")) << r.output;
+    EXPECT_EQ(dir.read("bin/rom.cfg"), damaged);
+    fs::remove(d / "bin/rom.cfg");
+  }
   // An image that loads is remembered.
   RunResult ok = run_program(d, exe, {"--config", "config.ini", kImage}, env);
   ASSERT_EQ(ok.status, 0) << ok.output;

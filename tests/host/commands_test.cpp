@@ -77,6 +77,21 @@ TEST(KeyMap, DefaultsAndOverrides) {
               c.err[0] ? dir / "config.ini" + c.err : "");
     for (const Lookup& l : c.lookups) EXPECT_EQ(FindCmdForSdlKey(l.key, l.mods), l.cmd) << SDL_GetKeyName(l.key);
   }
+  // A command's key as a message names it: the first bound, as written.
+  const struct {
+    const char* keymap;
+    int cmd;
+    const char* text;
+  } named[] = {{"", kCmdPause, "Shift+P"},        {"", kCmdReset, "Ctrl+R"},
+               {"", kCmdFullscreen, "Alt+Return"}, {"Pause = j, F9\n", kCmdPause, "J"},
+               {"Pause = None\n", kCmdPause, ""}};
+  for (const auto& n : named) {
+    SCOPED_TRACE(n.keymap);
+    read_config(dir, std::string("[KeyMap]\n") + n.keymap);
+    char text[32] = "x";
+    EXPECT_EQ(HostCommandKeyText(n.cmd, text, sizeof text), n.text[0] != 0);
+    EXPECT_STREQ(text, n.text);
+  }
   read_config(dir, "[KeyMap]\nVolumeUp = Shift+=\n");
   EXPECT_TRUE(ConfigKeyMapMigrated());
   // Keycodes beyond the packed form have no command.

@@ -77,7 +77,8 @@ TEST(ConfigReader, Lines) {
       {"held and refused", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = x\nSourceP2 = 3\nAnything = x\n",
        "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
        "config.ini:4: Can't parse 'SourceP1': x is not a whole number\n"
-       "config.ini:5: SourceP2 = 3 is outside 0..2; the game uses 2\n",
+       "config.ini:5: SourceP2 = 3 is outside 0..2; the game uses 2\n"
+       "config.ini:6: neither the game nor the launcher reads Anything in [Controller]; the line changes nothing\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.source_player[0], 1);
@@ -86,7 +87,10 @@ TEST(ConfigReader, Lines) {
          EXPECT_FALSE(ConfigHasPlayerSource(0));
          EXPECT_FALSE(ConfigHasPlayerSource(8));
        }},
-      {"window size alone", "[Graphics]\nWindowSize = 1280\n", "config.ini:2: Can't parse 'WindowSize'\n",
+      // The width is taken all the same, and the line says so.
+      {"window size alone", "[Graphics]\nWindowSize = 1280\n",
+       "config.ini:2: Can't parse 'WindowSize': 1280 names a width but no height (WidthxHeight): the game takes the "
+       "width 1280, not a height\n",
        [] {
          EXPECT_EQ(g_config.window_width, 1280);
          EXPECT_EQ(g_config.window_height, 0);
@@ -105,13 +109,37 @@ TEST(ConfigReader, Lines) {
          EXPECT_FALSE(g_config.widescreen);
          EXPECT_EQ(g_config.coverage_capture, 1);
        }},
+      // Sections that take any key: one that neither the game nor the
+      // launcher reads is no error, but is said (the launcher's own keys
+      // and the per-controller profiles are not).
       {"video section and profiles",
-       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = y\n[Features]\nA = 1\n",
-       "config.ini:9: Can't parse 'A'\n",
+       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = y\n[Features]\nA = 1\n"
+       "[Rewind]\nDept = 100\n[Controller]\nSourcP1 = 1\nGuidP1 = 0300\n[Video]\nFrameBlend = 1\n",
+       "config.ini:5: neither the game nor the launcher reads Whatever in [Emulation]; the line changes nothing\n"
+       "config.ini:9: Can't parse 'A'\n"
+       "config.ini:11: neither the game nor the launcher reads Dept in [Rewind]; the line changes nothing\n"
+       "config.ini:13: neither the game nor the launcher reads SourcP1 in [Controller]; the line changes nothing\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
          EXPECT_TRUE(g_config.linear_filtering);
          EXPECT_EQ(g_config.run_ahead, 2);
+         EXPECT_EQ(g_config.rewind_depth, 60);
+         EXPECT_TRUE(g_config.frame_blend);
+       }},
+      // A ';' ends a number, a switch or a word, as the launcher reads them;
+      // a text keeps it.
+      {"semicolon comments",
+       "[Sound]\nVolume = -5 ; quiet\n[Graphics]\nVSync = 0 ; off\nWindowScale = 4;big\nShader = a;b.glslp\n"
+       "Renderer = soft;ware\n[Rewind]\nDepth = 2junk ; no\n",
+       "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
+       "config.ini:9: Can't parse 'Depth': 2junk is not a whole number\n",
+       [] {
+         EXPECT_EQ(g_config.volume, 0);
+         EXPECT_EQ(g_config.vsync, 0);
+         EXPECT_EQ(g_config.window_scale, 4);
+         EXPECT_STREQ(g_config.shader, "a;b.glslp");
+         EXPECT_STREQ(g_config.renderer, "soft;ware");
+         EXPECT_EQ(g_config.rewind_depth, 60);
        }},
       {"gamepad section", "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
        "config.ini:3: Can't parse 'EnableGamepad9'\n",
@@ -220,7 +248,23 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
       {"Rewind", "Depth", "0x10", "0x10 is not a whole number", depth, 60},
       {"Controller", "SourceP1", "-", "- is not a whole number", source1, 1},
       {"Graphics", "WindowSize", "640x480junk", "a height of 480junk is not a whole number", width, 0},
-      {"Graphics", "WindowScale", "", nullptr, scale, 0},
+      // An empty value is no number either: refused, and the built-in
+      // value stands (0 is not it: Volume would be muted, AudioFreq held to
+      // 11025).
+      {"Graphics", "WindowScale", "", "an empty value is not a whole number", scale, 0},
+      {"Graphics", "Fullscreen", "", "an empty value is not a whole number", fullscreen, 0},
+      {"Graphics", "WindowSize", "", "an empty value is no window size (Auto or WidthxHeight)", width, 0},
+      {"Sound", "Volume", "", "an empty value is not a whole number", volume, 100},
+      {"Sound", "Volume", "; none", "an empty value is not a whole number", volume, 100},
+      {"Sound", "AudioFreq", "", "an empty value is not a whole number", freq, 32040},
+      {"Sound", "AudioSamples", "", "an empty value is not a whole number", samples, 512},
+      {"Sound", "AudioChannels", "", "an empty value is not a whole number", channels, 2},
+      {"General", "RunAhead", "", "an empty value is not a whole number", run_ahead, 0},
+      {"General", "Autosave", "", "an empty value is not a whole number", autosave, 0},
+      {"GamepadMap", "GamepadDeadzone", "", "an empty value is not a whole number", deadzone, 3277},
+      {"Rewind", "Depth", "", "an empty value is not a whole number", depth, 60},
+      {"Rewind", "Interval", "", "an empty value is not a whole number", interval, 6},
+      {"Controller", "SourceP1", "", "an empty value is not a whole number", source1, 1},
       // A choice takes its words alone: nothing else stands in for SDL.
       {"Graphics", "OutputMethod", "opengl", nullptr, output, 2},
       {"Graphics", "OutputMethod", "Foo", "Foo is none of SDL, SDL-Software and OpenGL", output, 0},

@@ -84,6 +84,16 @@ TEST(KeybindsStore, ParseTable) {
   } rows[] = {{1, 0, 27}, {1, 1, 225}, {1, 2, 0},  {1, 3, 0},  {1, 4, 41}, {1, 5, 0},
               {1, 6, 40}, {2, 0, 27},  {2, 6, 44}, {2, 7, 229}, {3, 0, 27}, {1, 16, 0}};
   for (const auto& r : rows) EXPECT_EQ(zazoviru_keybinds_get_button(r.player, r.row), r.want) << r.player << "/" << r.row;
+  // What the game makes of the lines it does not read as written, by file
+  // and line, as the game says them; "none" in any case is no complaint.
+  const std::string file = dir.file("keybinds.ini");
+  const std::string notes = file + ":8: '" + long_name + "' names no key; r stays unbound\n" + file +
+                            ":9: 'start' is not a 'button = key' line; it is skipped\n" + file +
+                            ":10: 'bogus' is no button of the pad; the line is skipped";
+  EXPECT_EQ(std::string(zazoviru_keybinds_notes()), notes);
+  EXPECT_EQ(std::string(zazoviru_keybinds_player_notes(1)), notes);
+  EXPECT_STREQ(zazoviru_keybinds_player_notes(2), "");
+  EXPECT_STREQ(zazoviru_keybinds_player_notes(3), "");
   EXPECT_EQ(zazoviru_keybinds_button_count(), 16);
   EXPECT_STREQ(zazoviru_keybinds_button_name(7), "select");
   EXPECT_STREQ(zazoviru_keybinds_button_name(16), "?");

@@ -194,6 +194,43 @@ TEST(SettingRanges, EachSettingHasOneRangeInEveryReader) {
       }
     }
   }
+  // The same line with a comment after it is the same number for the game
+  // and the launcher; an empty value is none for either (the setting keeps
+  // its value), and said.
+  for (const Case& c : cases) {
+    for (const std::string& v : {std::to_string(c.lo - 1) + " ; under", std::string(""), std::string("; none")}) {
+      SCOPED_TRACE(std::string(c.key) + " = " + v);
+      const bool empty = v.empty() || v[0] == ';';
+      const std::string line = std::string(c.key) + " = " + v;
+      game_reads(dir, c.section, "");
+      const long long built_in = c.game ? c.game() : 0;
+      const std::string said = game_reads(dir, c.section, line);
+      const std::string path = dir.file("config.ini");
+      if (c.game) {
+        EXPECT_EQ(c.game(), empty ? built_in : c.lo) << "the game";
+      }
+      const std::string who = c.game ? "the game" : "the launcher";
+      const std::string note = empty ? "the game cannot read '" + line + "': an empty value is not a whole number; it "
+                                                                           "ignores the line"
+                                     : std::string(c.key) + " = " + std::to_string(c.lo - 1) + " is outside " +
+                                           std::to_string(c.lo) + ".." + std::to_string(c.hi) + "; " + who + " uses " +
+                                           std::to_string(c.lo);
+      EXPECT_EQ(said, path + ":2: " + (empty ? "Can't parse '" + std::string(c.key) +
+                                                   "': an empty value is not a whole number"
+                                             : note) +
+                          "\n");
+      char footer[512];
+      EXPECT_EQ(launcher_config_refused_note(path.c_str(), footer, sizeof footer), 1) << "the footer";
+      EXPECT_EQ(std::string(footer), path + ":2: " + note);
+      if (c.launcher) {
+        TrovikLauncherCConfig cfg = offering_all(path);
+        TrovikLauncherCSettings s{};
+        *c.launcher(s) = -7;
+        launcher_settings_load(&s, &cfg);
+        EXPECT_EQ(*c.launcher(s), empty ? -7 : c.lo) << "the launcher";
+      }
+    }
+  }
   // A rewind value the host hands over is held the same.
   for (const bool depth : {true, false}) {
     const char* name = depth ? "RERIRERIRU_REWIND_DEPTH" : "RERIRERIRU_REWIND_INTERVAL";
@@ -205,11 +242,25 @@ TEST(SettingRanges, EachSettingHasOneRangeInEveryReader) {
       snes_rewind_set_defaults(1, kRewindDefaultDepth, kRewindDefaultInterval);
     }
   }
-  // A switch that is no number is said, and the host's value stands.
+  // A switch that is no number is said in the same words as the others, on
+  // the display too, and the host's value stands; a held one is shown as
+  // well.
   std::string said;
+  snes_osd_reset();
   EXPECT_EQ(runahead_from_switch("two", &said), 0);
-  EXPECT_NE(said.find("RERIRERIRU_RUNAHEAD = two is not a whole number; the game ignores it\n"), std::string::npos)
+  EXPECT_NE(said.find("RERIRERIRU_RUNAHEAD = two is not a whole number; the game ignores it and keeps 0\n"),
+            std::string::npos)
       << said;
+  auto shown = [] {
+    std::string text = snes_osd_message_text();
+    for (char& c : text) c = c == '\n' ? ' ' : c;  // the display breaks it into lines
+    return text;
+  };
+  EXPECT_NE(shown().find("RUNAHEAD = two is not a whole number"), std::string::npos) << shown();
+  snes_osd_reset();
+  EXPECT_EQ(runahead_from_switch("9", &said), kConfigMaxRunAhead);
+  EXPECT_NE(shown().find("RUNAHEAD = 9 is outside 0..4"), std::string::npos) << shown();
+  snes_osd_reset();
   // The written config.ini names the same ranges to the player.
   const std::string text = ConfigDefaultIniText(false);
   EXPECT_NE(text.find("Depth\n# snapshots (" + std::to_string(kRewindMinDepth) + ".." +

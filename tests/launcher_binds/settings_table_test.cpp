@@ -6,6 +6,7 @@
 
 #include "host/config/host_commands.h"
 #include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_config_read.h"
 #include "launcher/model/launcher_settings_table.h"
 #include "launcher/model/system_profile.h"
 #include "tests/launcher_binds/binds_test_util.h"
@@ -127,6 +128,25 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
       {"[KeyMap]\nTurbo = Shift+Bogus, Tab\n", "2: Unknown key: 'Bogus'"},
       {"[KeyMap]\nTurbo = Tab\nReset = F5, Tab\n", "3: Duplicate key: 'Tab'"},
       {"[KeyMap]\nSaveStateMenu = F1\nLoad = F1, F2\n", nullptr},  // the menu outranks a slot: no drop
+      // An empty value is no number: refused, not read as 0.
+      {"[Sound]\nVolume =\n",
+       "2: the game cannot read 'Volume = ': an empty value is not a whole number; it ignores the line"},
+      {"[Rewind]\nDepth = ; none\n",
+       "2: the game cannot read 'Depth = ; none': an empty value is not a whole number; it ignores the line"},
+      // Sections that take any key: one that no one reads is named.
+      {"[Rewind]\nDept = 100\n", "2: neither the game nor the launcher reads Dept in [Rewind]; the line changes nothing"},
+      {"[Controller]\nSourcP1 = 1\nGuidP1 = 0300\n",
+       "2: neither the game nor the launcher reads SourcP1 in [Controller]; the line changes nothing"},
+      {"[Emulation]\nDepth = 100\nRunAhead = 1\n",
+       "2: neither the game nor the launcher reads Depth in [Emulation]; the line changes nothing"},
+      {"[Controller.Pad 1]\nControls = A\n", nullptr},
+      // The width alone is taken, and said so.
+      {"[Graphics]\nWindowSize = 800\n",
+       "2: the game cannot read 'WindowSize = 800': 800 names a width but no height (WidthxHeight): the game takes "
+       "the width 800, not a height"},
+      // One reading for the game and the launcher: a ';' starts a comment.
+      {"[Sound]\nVolume = -5 ; quiet\n", "2: Volume = -5 is outside 0..100; the game uses 0"},
+      {"[Graphics]\nWindowScale = 3 ; big\nVSync = 0 ; off\n", nullptr},
   };
   testdir::TempDir dir;
   ScopedHostReader reader;
@@ -187,6 +207,36 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
 }
 
 }  // namespace
+
+// A renderer the build does not have is named before PLAY as the game names
+// it on its display after: the last Renderer line of the sections the game
+// reads it from, compared as the game compares it.
+TEST(SettingsTable, TheFooterNamesARendererThisBuildLacks) {
+  const char* const ids[] = {"auto", "opengl", "software"};
+  const char* const labels[] = {"Auto", "OpenGL", "Software"};
+  const struct {
+    const char* text;
+    const char* note;  // after "<file>:"; null: none
+  } rows[] = {
+      {"[Graphics]\nRenderer = vulcan\n", "2: Renderer 'vulcan' is not available in this build; the game uses Auto"},
+      {"[Graphics]\nRenderer = OpenGL\n", "2: Renderer 'OpenGL' is not available in this build; the game uses Auto"},
+      {"[Video]\nRenderer = gl\n", "2: Renderer 'gl' is not available in this build; the game uses Auto"},
+      {"[Graphics]\nRenderer = gl\n[Emulation]\nRenderer = software\n", nullptr},
+      {"[Graphics]\nRenderer = opengl\n", nullptr},
+      {"[Graphics]\nRenderer = auto\n", nullptr},
+      {"[Graphics]\nRenderer =\n", nullptr},
+      {"[Sound]\nRenderer = vulcan\n", nullptr},
+  };
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string path = dir.write("config.ini", row.text);
+    char note[512];
+    EXPECT_EQ(launcher_config_renderer_note(path.c_str(), ids, labels, 3, note, sizeof note), row.note ? 1 : 0);
+    EXPECT_EQ(std::string(note), row.note ? path + ":" + row.note : std::string());
+  }
+}
 
 TEST(SettingsTable, LoadsEveryKeyInGoodAndBadForms) {
   testdir::TempDir dir;

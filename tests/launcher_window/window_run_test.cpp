@@ -35,6 +35,8 @@ namespace {
 const std::string kUpButton = "206,375";
 const std::string kRewindButton = "785,443";
 const int kRewindRowTop = 427, kRewindRowBottom = 460;
+// The About page's link button (its text is one short paragraph).
+const std::string kSupportButton = "158,255";
 
 class LauncherWindow : public ::testing::Test {
  protected:
@@ -172,6 +174,47 @@ TEST_F(LauncherWindow, ScreenshotOfEachView) {
   cfg_.about_text = "Kavoset runs the collection natively.\n\nBring your own cartridge image.";
   EXPECT_EQ(run(script, image_), 1u) << err_;
   for (const char* v : views) check_shot(dir_ / (std::string(v) + ".png"), 1100, 880);
+}
+
+// The About page's link button where no program opens links (no xdg-open
+// on the search path): the page says so under the button, with the
+// address, rather than a button that does nothing.
+TEST_F(LauncherWindow, ALinkThatCannotOpenIsSaidUnderItsButton) {
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  cfg_.about_text = "Kavoset runs the collection natively.";
+  cfg_.about_url = "https://kavoset.invalid/support";
+  cfg_.about_label = "Support page";
+  const std::string empty = dir_ / "no-programs";
+  std::filesystem::create_directories(empty);
+  env("PATH", empty.c_str());
+  const std::string before = dir_ / "about-before.png", after = dir_ / "about-after.png";
+  EXPECT_EQ(run("view:about;wait:3;shot:" + before + ";click:" + kSupportButton + ";wait:3;shot:" + after + ";quit",
+                image_),
+            1u)
+      << err_;
+  EXPECT_NE(err_.find("[vui] Support page could not open: no program here opens links ("), std::string::npos) << err_;
+  EXPECT_NE(err_.find("). Its address: https://kavoset.invalid/support\n"), std::string::npos) << err_;
+  // The warning colour under the button, after the click only.
+  auto warning = [](const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+    int count = 0;
+    for (int i = 0; px && i < w * h; ++i) {
+      const stbi_uc* c = px + i * 3;
+      count += c[0] > 150 && c[0] > c[2] + 80 && c[1] > 80;
+    }
+    stbi_image_free(px);
+    return count;
+  };
+  EXPECT_EQ(warning(before), 0);
+  EXPECT_GT(warning(after), 300);
+  for (const std::string& shot : {before, after}) {
+    if (const char* keep = std::getenv("KAVOSET_KEEP_SHOTS")) {
+      std::filesystem::create_directories(keep);
+      std::filesystem::copy_file(shot, std::string(keep) + "/" + std::filesystem::path(shot).filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
 }
 
 // The box the keyboard's focus ring takes in a shot (the theme's focus

@@ -401,6 +401,11 @@ TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
     HostRun r = run_host(dir.path, {"--config", "config.ini", c.image}, e);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("wholly on the 65816 interpreter") != std::string::npos, c.foreign) << r.output;
+    // The "Wrong ROM" box's text once on standard error: a run without a
+    // display prints it, and the box then adds nothing.
+    size_t told = 0;
+    for (size_t at = 0; (at = r.output.find("ROM SHA-256 mismatch.", at)) != std::string::npos; ++at) ++told;
+    EXPECT_EQ(told, c.foreign ? 1u : 0u) << r.output;
     // Without a digest the check decides, and this image holds none of the
     // translated routines: it too runs wholly on the interpreter.
     const bool interpreted = c.foreign || c.sha.empty();

@@ -91,6 +91,17 @@ class PlayWindow : public ::testing::Test {
     return p;
   }
 
+  // With KAVOSET_KEEP_SHOTS set, the picture is kept there as <name>.ppm for
+  // a person to look at.
+  static void keep(const Picture& p, const std::string& name) {
+    const char* folder = std::getenv("KAVOSET_KEEP_SHOTS");
+    if (!folder || p.rgb.empty()) return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << p.w << " " << p.h << "\n255\n" << p.rgb;
+  }
+
   testdir::TempDir dir_;
   testdir::XWindowRun run_{dir_, KAVOSET_XWIN};
   int status_ = -1;
@@ -283,10 +294,17 @@ TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
     const char* what;
     const char* ini;
     bool named;
+    const char* binds = nullptr;  // keybinds.ini, when the case writes one
   } cases[] = {
-      {"lines the game reads", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n", false},
+      {"lines the game reads", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n", false,
+       "[player1]\na = X\nb = None\n"},
       {"a bad value and an unknown key",
        "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = banana\nColour = blue\n", true},
+      // What the display would name only after PLAY, named before it.
+      {"a mistyped renderer", "[Sound]\nEnableAudio = 0\n[Graphics]\nRenderer = vulcan\n", true},
+      {"a keybinds.ini line naming no key", "[Sound]\nEnableAudio = 0\n", true, "[player1]\na = Kwerty\n"},
+      {"an empty volume", "[Sound]\nEnableAudio = 0\nVolume =\n", true},
+      {"a key no one reads under [Rewind]", "[Sound]\nEnableAudio = 0\n[Rewind]\nDept = 100\n", true},
   };
   // Orange letters in the footer's middle, between its checkbox and PLAY
   // (1100 x 880 window, one pixel per unit).
@@ -300,6 +318,9 @@ TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dir_.write("config.ini", c.ini);
+    std::error_code ec;
+    fs::remove(dir_.file("keybinds.ini"), ec);
+    if (c.binds) dir_.write("keybinds.ini", c.binds);
     dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
     start(KAVOSET_EXE, {"--launcher", kImage}, {"DUD_FORCE_USABLE_BOUNDS=1280x1024"});
     auto settled = [&](const Picture& p) { return drawn(p) && (warning(p) > 400) == c.named; };
@@ -308,6 +329,31 @@ TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
     if (!c.named) {
       EXPECT_EQ(warning(p), 0);
     }
+    keep(p, std::string("footer, ") + c.what);
+    EXPECT_EQ(stop(), 0) << log();
+  }
+}
+
+// A keybinds.ini line naming no key leaves its button "(unbound)" in the
+// launcher's Configure view, and the view says why beside it, in the
+// warning colour, by file and line.
+TEST_F(PlayWindow, ConfigureSaysWhyAKeyIsUnbound) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n");
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  auto warning_in = [](const Picture& p, int y0, int y1) {
+    return p.count(0, y0, p.w, y1, [](const unsigned char* c) { return c[0] > 150 && c[0] > c[2] + 80 && c[1] > 80; });
+  };
+  auto drawn = [](const Picture& p) { return p.w >= 1100 && p.h >= 880 && p.count(0, 0, p.w, p.h, light) > 800; };
+  for (const bool bad : {false, true}) {
+    SCOPED_TRACE(bad ? "a = Kwerty" : "a = X");
+    dir_.write("keybinds.ini", bad ? "[player1]\na = Kwerty\n" : "[player1]\na = X\n");
+    start(KAVOSET_EXE, {"--launcher", kImage},
+          {"DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_SCRIPT=view:controller;wait:100000"});
+    // Above the footer: the view's own lines.
+    auto settled = [&](const Picture& p) { return drawn(p) && (warning_in(p, 80, 760) > 300) == bad; };
+    Picture p = shot_until(settled, 30);
+    EXPECT_TRUE(settled(p)) << "warning " << warning_in(p, 80, 760) << "\n" << log();
+    keep(p, bad ? "configure, a key named wrong" : "configure, every key named");
     EXPECT_EQ(stop(), 0) << log();
   }
 }
@@ -560,6 +606,80 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
     // (A stop signal ends the program before the exit's box of failed saves.)
     EXPECT_GE(stop(), 0) << log();
   }
+}
+
+// The renderer key and the reset key say on the display what they did
+// (standard output alone heard of the renderer's switch): from the optimised
+// renderer to the reference one and back.
+TEST_F(PlayWindow, TheRendererAndResetKeysSayOnTheDisplayWhatTheyDid) {
+  dir_.write("config.ini",
+             "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\nNewRenderer = 1\n[KeyMap]\nReset = j\n");
+  start(KAVOSET_EXE, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  const struct {
+    const char* key;
+    const char* shown;
+    const char* name;
+  } steps[] = {
+      {"r", "PPU renderer: the reference one", "renderer key"},
+      {"r", "PPU renderer: the optimised one", "renderer key again"},
+      {"j", "Console reset", "reset key"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.shown);
+    ASSERT_TRUE(clear(shot_until(clear))) << "nothing on the display before the key";
+    const size_t seen = display_record(log()).size();
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (display_record(log()).size() == seen && Clock::now() < until && ended() < 0) {
+      press(step.key);
+      usleep(300 * 1000);
+    }
+    const std::vector<Shown> shown = display_record(log());
+    ASSERT_GT(shown.size(), seen) << log();
+    std::string all;
+    for (const Shown& r : shown) all += std::to_string(r.ms) + " " + r.text + "\n";
+    EXPECT_EQ(shown[seen].text, step.shown) << all;
+    auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 300; };
+    Picture p = shot_until(told);
+    EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+    keep(p, step.name);
+  }
+  EXPECT_TRUE(has(log(), "console reset")) << log();
+  EXPECT_EQ(stop(), 0) << log();
+}
+
+// A start paused (--paused) has no picture to show: the window says so and
+// names the key that plays, for as long as the pause lasts; the key starts
+// the game and the message goes.
+TEST_F(PlayWindow, APausedStartSaysWhichKeyPlays) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nPause = j\n");
+  start(KAVOSET_EXE, {"--paused", kImage});
+  ASSERT_TRUE(wait_for("] display: Paused: press J to play")) << "status " << status_ << "\n" << log();
+  auto black = [](const unsigned char* c) { return c[0] < 16 && c[1] < 16 && c[2] < 16; };
+  auto told = [&](const Picture& p) {
+    return p.w > 100 && p.count(0, 0, p.w, 60, white) > 300 && p.count(0, 80, p.w, p.h, black) > 100000 &&
+           p.count(0, 0, p.w, p.h, magenta) == 0;
+  };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white) << "\n" << log();
+  keep(p, "paused start");
+  // Still said a while later: the message holds while the pause does.
+  usleep(2500 * 1000);
+  p = shot();
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+  EXPECT_FALSE(has(log(), "first frame simulated")) << log();
+  press_until("j", "first frame simulated", 500);
+  ASSERT_TRUE(has(log(), "first frame simulated")) << log();
+  auto playing = [](const Picture& p) {
+    return p.count(0, 80, p.w, p.h, magenta) > 100000 && p.count(0, 0, p.w, 60, white) == 0;
+  };
+  p = shot_until(playing);
+  EXPECT_TRUE(playing(p)) << "white " << p.count(0, 0, p.w, 60, white) << "\n" << log();
+  keep(p, "paused start, then the key");
+  EXPECT_EQ(stop(), 0) << log();
 }
 
 // Rewind turned off in config.ini, in a title whose descriptor does not

@@ -246,6 +246,33 @@ TEST_F(Osd, AQueuedMessagesTimeRunsFromTheFirstFrameThatShowsIt) {
   snes_osd_set_record(nullptr);
 }
 
+// A message that holds while a state lasts (a start paused) stays on show
+// however long, until it is ended; the next one waiting then follows, and one
+// ended while it still waits is dropped.
+TEST_F(Osd, AMessageUntilEndedHoldsUntilItIsEnded) {
+  snes_osd_queue("Paused: press J to play", kOsdUntilEnded);
+  snes_osd_queue("after it", 1000);
+  EXPECT_EQ(panel_size().second, 24);
+  g_ms += 24 * 3600 * 1000;
+  EXPECT_STREQ(snes_osd_message_text(), "Paused: press J to play");
+  EXPECT_TRUE(snes_osd_needs_present());
+  snes_osd_end("another text");
+  EXPECT_STREQ(snes_osd_message_text(), "Paused: press J to play");
+  snes_osd_end("Paused: press J to play");
+  EXPECT_STREQ(snes_osd_message_text(), "after it");
+  g_ms += 1000;
+  EXPECT_EQ(panel_size().second, 24);
+  g_ms += 1000;
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0));
+  // Ended while another shows: dropped from the queue.
+  snes_osd_queue("first", 1000);
+  snes_osd_queue("Paused: press J to play", kOsdUntilEnded);
+  snes_osd_end("Paused: press J to play");
+  EXPECT_EQ(panel_size().second, 24);
+  g_ms += 1000;
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0));
+}
+
 TEST_F(Osd, DeadlinesSurviveTheMillisecondCounterWrapping) {
   g_ms = 0xFFFFFF00u;
   snes_osd_push("Slot 1 loaded", 1000);  // deadline wraps past zero

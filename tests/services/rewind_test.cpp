@@ -76,17 +76,26 @@ TEST_F(Rewind, ConfigurationFromHostSettingsAndEnvironment) {
     if (!c.enabled) continue;
     EXPECT_EQ(snes_rewind_depth(), c.want_depth);
     EXPECT_EQ(snes_rewind_interval(), c.want_interval);
+    // One reader and one wording for every switch, on standard error and on
+    // the display: a held value as a refused one.
     const bool garbage = c.depth && !std::strcmp(c.depth, "abc");
-    EXPECT_EQ(out.find("RERIRERIRU_REWIND_DEPTH=abc is not a number; the rewind depth stays 300\n") !=
+    const bool held = c.depth && (!std::strcmp(c.depth, "1000") || !std::strcmp(c.depth, "1"));
+    EXPECT_EQ(out.find("RERIRERIRU_REWIND_DEPTH = abc is not a whole number; the game ignores it and keeps 300\n") !=
                   std::string::npos,
               garbage)
         << out;
-    EXPECT_EQ(out.find("RERIRERIRU_REWIND_INTERVAL=7x is not a number; the rewind interval stays 8\n") !=
+    EXPECT_EQ(out.find("RERIRERIRU_REWIND_INTERVAL = 7x is not a whole number; the game ignores it and keeps 8\n") !=
                   std::string::npos,
               garbage)
         << out;
-    EXPECT_EQ(std::string(snes_osd_message_text()).find("not a number") != std::string::npos, garbage)
-        << "the display says it too: " << snes_osd_message_text();
+    EXPECT_EQ(out.find("RERIRERIRU_REWIND_DEPTH = " + std::string(held ? c.depth : "") + " is outside 2..600; the game uses " +
+                       std::to_string(c.want_depth) + "\n") != std::string::npos,
+              held)
+        << out;
+    std::string shown = snes_osd_message_text();
+    for (char& ch : shown) ch = ch == '\n' ? ' ' : ch;  // the display breaks it into lines
+    EXPECT_EQ(shown.find("not a whole") != std::string::npos, garbage) << "the display says it too: " << shown;
+    EXPECT_EQ(shown.find("outside 2..600") != std::string::npos, held) << "the display says it too: " << shown;
   }
   snes_osd_reset();
   snes_rewind_shutdown();
