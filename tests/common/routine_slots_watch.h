@@ -22,16 +22,16 @@
 struct RoutineSlotsWatch {
   void (*fail)(const std::string& what) = nullptr;
   bool decided = false;
-  bool failed = false;           // said once: what follows a change is no news
-  std::vector<uint8_t> flags;    // g_dispatch_slot_off as the check left it
+  bool failed = false;         // said once: what follows a change is no news
+  std::vector<uint8_t> flags;  // g_dispatch_slot_off as the check left it
   struct Off {
     uint32_t addr24;
     uint8_t state;
     std::string name;
     bool operator==(const Off&) const = default;
   };
-  std::vector<Off> off;          // the off list as the check left it
-  std::string last = "the start";  // the last path whose end found them held
+  std::vector<Off> off;                  // the off list as the check left it
+  std::string last = "the start";        // the last path whose end found them held
   std::map<std::string, uint64_t> seen;  // path ends by name
 };
 inline RoutineSlotsWatch& routine_slots_watch() {
@@ -69,8 +69,8 @@ inline std::string routine_slots_watch_difference() {
   RoutineSlotsWatch& w = routine_slots_watch();
   for (uint32_t s = 0; s < w.flags.size(); s++)
     if (!g_dispatch_slot_off[s] != !w.flags[s])
-      return "the slot of " + routine_slots_watch_slot(s) + (w.flags[s] ? " is on, which the check left off"
-                                                                         : " is off, which the check left on");
+      return "the slot of " + routine_slots_watch_slot(s) +
+             (w.flags[s] ? " is on, which the check left off" : " is off, which the check left on");
   const std::vector<RoutineSlotsWatch::Off> now = routine_slots_watch_off_now();
   if (now != w.off)
     return "the off list holds " + std::to_string(now.size()) + " slots, where the check left " +

@@ -3,12 +3,15 @@
 // driven by its keys through every play service a player has, each past its
 // smallest setting, started with every start option and the mods on, with
 // the image check's slot watch on: wherever a frame, a reset, a load or a
-// rollback ends, the slots are as the start-up's check left them.
+// rollback ends, the slots are as the start-up's check left them. A first
+// play before it, started from the launcher's PLAY, leaves the autosave and
+// the resume state the run starts from.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -39,8 +42,8 @@ uint32_t lorom(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF
 std::string image_with_routines_off() {
   std::string img = testdir::read_file(std::string(KAVOSET_GUEST_DIR) + "/listing_image.sfc").value_or("");
   if (img.size() != 0x200000) return "";
-  for (auto [a24, v] : {std::pair{0x00837Cu, 0x01}, {0x00838Cu, 0x12}, {0x0083A3u, 0x09}, {0x0385FBu, 0xE0},
-                        {0x03866Du, 0xE0}})
+  for (auto [a24, v] :
+       {std::pair{0x00837Cu, 0x01}, {0x00838Cu, 0x12}, {0x0083A3u, 0x09}, {0x0385FBu, 0xE0}, {0x03866Du, 0xE0}})
     img[lorom(a24)] = (char)v;
   // $00:FF00 (the reset vector's): SEI; CLC; XCE; INC $0010; BNE -5;
   // INC $0011; BRA -10.
@@ -57,7 +60,7 @@ struct PlayRun {
 // The program from its copy in dir/bin, working in dir, its output in
 // dir/<log>; a run still going after five minutes ends by SIGALRM.
 PlayRun run(const testdir::TempDir& dir, const std::string& log, const std::vector<std::string>& args,
-        const std::vector<std::string>& env) {
+            const std::vector<std::string>& env) {
   const fs::path exe = fs::path(dir.path) / "bin" / fs::path(KAVOSET_PLAY_SERVICES_HOST).filename();
   std::error_code ec;
   if (!fs::exists(exe, ec)) {
@@ -171,13 +174,14 @@ TEST(PlayServices, EveryServiceAndStartOptionKeepTheImageChecksVerdict) {
   // The mods on: a package for this image with a feature on and an MSU-1
   // pack.
   fs::create_directories(dir.file("pack"));
+  const std::string target = "[[target]]\ngame_id = \"kavoset-usa\"\nrom_sha256 = \"" + sha + "\"\n";
   dir.write("mods/preloaded/packages/demo/1.0.0/manifest.toml",
-            "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n[[target]]\n"
-            "game_id = \"kavoset-usa\"\nrom_sha256 = \"" + sha +
-                "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n[[resource]]\nfeature = \"f\"\n"
+            "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n" + target +
+                "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n[[resource]]\nfeature = \"f\"\n"
                 "id = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\nidentity = \"snes.msu1.pack\"\n");
-  dir.write("mods/preloaded/state.toml", "format_version = 1\n[[resource]]\npackage_id = \"demo\"\nfeature_id = "
-                                         "\"f\"\nid = \"pack\"\npath = \"" + dir.file("pack") + "\"\n");
+  const std::string pack = "path = \"" + dir.file("pack") + "\"\n";
+  dir.write("mods/preloaded/state.toml",
+            "format_version = 1\n[[resource]]\npackage_id = \"demo\"\nfeature_id = \"f\"\nid = \"pack\"\n" + pack);
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
                                         "SDL_VIDEO_DRIVER=dummy",
                                         "SDL_AUDIO_DRIVER=dummy",
@@ -188,22 +192,37 @@ TEST(PlayServices, EveryServiceAndStartOptionKeepTheImageChecksVerdict) {
                                         "RERIRERIRU_FRAMEDUMP_START=40",
                                         "RERIRERIRU_FRAMEDUMP_END=42"};
 
-  // A first play: slot 5 saved (the resume state of the next), slot 1 at
-  // the exit (the next start's autosave).
+  // A first play, started from the launcher's PLAY where there is a display
+  // for it: slot 5 saved (the resume state of the next), slot 1 at the exit
+  // (the next start's autosave).
   std::vector<std::string> first = env;
   first.push_back("KAVOSET_TEST_STEPS=" + dir.write("first.txt", "frames 20\nkey F5 shift\nframes 10\nquit\n"));
-  const PlayRun before = run(dir, "first.log", {"--config", "config.ini", "--no-launcher", "routines_off.sfc"}, first);
+  const bool launcher = std::getenv("DISPLAY") != nullptr;
+  if (launcher) {
+    dir.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+    for (const char* e :
+         {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
+          "ASAN_OPTIONS=detect_leaks=0", "DUD_SCRIPT=wait:6;key:backspace;wait:2;key:space;wait:100000"})
+      first.push_back(e);
+  }
+  const PlayRun before =
+      run(dir, "first.log", {"--config", "config.ini", launcher ? "--launcher" : "--no-launcher", "routines_off.sfc"},
+          first);
   ASSERT_EQ(before.status, 0) << before.output;
   ASSERT_TRUE(has(before.output, "[steps] done: quit")) << before.output;
+  EXPECT_FALSE(has(before.output, "[slot watch] FAILED")) << before.output;
+  if (launcher) {
+    EXPECT_TRUE(has(before.output, "launcher: action=")) << before.output;
+  }
   fs::copy_file(dir.file("saves/save_05.sav"), dir.file("resume.sav"));
 
   std::vector<std::string> second = env;
   second.push_back("KAVOSET_TEST_STEPS=" + dir.write("steps.txt", kSteps));
   const PlayRun r = run(dir, "run.log",
-                    {"--config", "config.ini", "--no-launcher", "--paused", "--script", dir.write("script.txt", kScript),
-                     "--resume-state", "resume.sav", "--framedump", "dumps", "--coverage-capture=on",
-                     "--expose-coverage-mod", "--rom", "routines_off.sfc"},
-                    second);
+                        {"--config", "config.ini", "--no-launcher", "--paused", "--script",
+                         dir.write("script.txt", kScript), "--resume-state", "resume.sav", "--framedump", "dumps",
+                         "--coverage-capture=on", "--expose-coverage-mod", "--rom", "routines_off.sfc"},
+                        second);
   const std::string& out = r.output;
   EXPECT_EQ(r.status, 0) << out;
   EXPECT_FALSE(has(out, "[slot watch] FAILED")) << out;
@@ -225,12 +244,12 @@ TEST(PlayServices, EveryServiceAndStartOptionKeepTheImageChecksVerdict) {
   EXPECT_TRUE(has(out, "[MSU-1] enabled: base='" + dir.file("pack"))) << out;
 
   // Every service did its work, past its smallest setting.
-  for (const std::string& said : std::vector<std::string>{"[runahead] 3 frame(s)", "[snes_rewind] 24 snapshots every 3 frames",
-                           "*** Loading slot 1: saves/save_01.sav", "resume state loaded: " + dir.file("resume.sav"),
-                           "display: Slot 2 saved", "display: Slot 3 saved", "display: Quick state saved",
-                           "display: Slot 4 saved", "display: Slot 4 loaded", "display: Slot 3 loaded",
-                           "display: Quick state loaded", "rewind filmstrip CLOSED", "in-game menu CLOSED",
-                           "*** Saving slot 1: saves/save_01.sav"})
+  for (const std::string& said : std::vector<std::string>{
+           "[runahead] 3 frame(s)", "[snes_rewind] 24 snapshots every 3 frames",
+           "*** Loading slot 1: saves/save_01.sav", "resume state loaded: " + dir.file("resume.sav"),
+           "display: Slot 2 saved", "display: Slot 3 saved", "display: Quick state saved", "display: Slot 4 saved",
+           "display: Slot 4 loaded", "display: Slot 3 loaded", "display: Quick state loaded", "rewind filmstrip CLOSED",
+           "in-game menu CLOSED", "*** Saving slot 1: saves/save_01.sav"})
     EXPECT_TRUE(has(out, said)) << said << "\n" << out;
   EXPECT_EQ(count(out, "console reset"), 3u) << "the Reset key, the script's reset and the menu's" << out;
   EXPECT_EQ(count(out, "savestate load: saves/save_03.sav"), 2u) << "slot 3 from the script and its key" << out;

@@ -57,7 +57,7 @@ std::vector<Step> s_steps;
 size_t s_at = 0;
 long s_pumps = 0, s_frames = 0;
 long s_pumps_at = 0, s_frames_at = 0;  // the step's start
-int s_key_phase = 0;                         // 1: the key is down
+int s_key_phase = 0;                   // 1: the key is down
 SDL_JoystickID s_pad = 0;
 
 bool parse(const std::string& line, Step* s) {
@@ -66,7 +66,8 @@ bool parse(const std::string& line, Step* s) {
   in >> s->verb >> s->arg;
   if (s->verb == "key") {
     s->key = SDL_GetKeyFromName(s->arg.c_str());
-    for (std::string m; in >> m;) s->mod = (SDL_Keymod)(s->mod | (m == "shift" ? SDL_KMOD_LSHIFT : m == "ctrl" ? SDL_KMOD_LCTRL : 0));
+    for (std::string m; in >> m;)
+      s->mod = (SDL_Keymod)(s->mod | (m == "shift" ? SDL_KMOD_LSHIFT : m == "ctrl" ? SDL_KMOD_LCTRL : 0));
     return s->key != SDLK_UNKNOWN;
   }
   if (s->verb == "frames" || s->verb == "pumps") return (s->count = std::strtol(s->arg.c_str(), nullptr, 10)) > 0;
@@ -95,7 +96,8 @@ bool state_is(const std::string& what) {
   if (what == "browser") return snes_savestate_menu_is_open();
   if (what == "filmstrip") return snes_rewind_is_open();
   if (what == "menu") return menu_open();
-  if (what == "game") return !g_overlay_modal && !snes_savestate_menu_is_open() && !snes_rewind_is_open() && !menu_open();
+  if (what == "game")
+    return !g_overlay_modal && !snes_savestate_menu_is_open() && !snes_rewind_is_open() && !menu_open();
   if (what == "script") return g_script_index >= (int)g_script_entries.size();
   return false;
 }
@@ -177,7 +179,8 @@ void attach_player(const uint8_t*, uint64_t) {
   desc.name = "test player";
   desc.Update = play;
   s_pad = SDL_AttachVirtualJoystick(&desc);
-  if (!s_pad || !SDL_OpenJoystick(s_pad)) std::fprintf(stderr, "[steps] cannot attach the player: %s\n", SDL_GetError());
+  if (!s_pad || !SDL_OpenJoystick(s_pad))
+    std::fprintf(stderr, "[steps] cannot attach the player: %s\n", SDL_GetError());
 }
 
 bool read_steps(const char* path) {
@@ -210,9 +213,12 @@ int main(int argc, char** argv) {
   const int status = rerireriru_desktop_main(&host, argc, argv);
   routine_slots_watch_at("the program's exit");
   const RoutineSlotsWatch& w = routine_slots_watch();
-  if (!w.decided) std::fprintf(stderr, "[slot watch] no verdict: the image check never decided\n");
-  else std::fprintf(stderr, "[slot watch] held %zu slots off\n", w.off.size());
-  for (const auto& [path, n] : w.seen) std::fprintf(stderr, "[slot watch] %s: %llu\n", path.c_str(), (unsigned long long)n);
+  if (!w.decided)
+    std::fprintf(stderr, "[slot watch] no verdict: the image check never decided\n");
+  else
+    std::fprintf(stderr, "[slot watch] held %zu slots off\n", w.off.size());
+  for (const auto& [path, n] : w.seen)
+    std::fprintf(stderr, "[slot watch] %s: %llu\n", path.c_str(), (unsigned long long)n);
   routine_slots_watch_remove();
   return status;
 }
