@@ -60,6 +60,17 @@ struct Ending {
 int calls_seen = 0;
 void count_call(CpuState*, uint32_t) { calls_seen++; }
 
+std::string first_ram_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "$%02X:%04X native $%02X, interpreter $%02X", 0x7E + (int)(i >> 16),
+                    (unsigned)(i & 0xFFFF), a[i], b[i]);
+      return buf;
+    }
+  return "";
+}
+
 class CallWidths : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -136,20 +147,22 @@ class CallWidths : public ::testing::Test {
     return Outcome{std::vector<uint8_t>(g_ram, g_ram + 0x20000), g_cpu.A, g_cpu.X, g_cpu.Y, g_cpu.S, g_cpu.D,
                    g_cpu.DB, cpu_mirrors_to_p(&g_cpu), g_cpu.flag_e, g_cpu.cycles};
   }
+  // The machine the two runs leave: work RAM, registers, mode and cycles.
+  static void expect_same(const Outcome& native, const Outcome& interp) {
+    EXPECT_EQ(first_ram_difference(native.wram, interp.wram), "");
+    EXPECT_EQ(native.a, interp.a);
+    EXPECT_EQ(native.x, interp.x);
+    EXPECT_EQ(native.y, interp.y);
+    EXPECT_EQ(native.s, interp.s);
+    EXPECT_EQ(native.d, interp.d);
+    EXPECT_EQ(native.db, interp.db);
+    EXPECT_EQ(native.p, interp.p);
+    EXPECT_EQ(native.e, interp.e);
+    EXPECT_EQ(native.cycles, interp.cycles);
+  }
   std::vector<uint8_t> image_;
   static inline GameInfo info_;  // registered for the process, so it outlives the test
 };
-
-std::string first_ram_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  for (size_t i = 0; i < a.size(); i++)
-    if (a[i] != b[i]) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "$%02X:%04X native $%02X, interpreter $%02X", 0x7E + (int)(i >> 16),
-                    (unsigned)(i & 0xFFFF), a[i], b[i]);
-      return buf;
-    }
-  return "";
-}
 
 // Call sites in each bank, each callee ending once in every other width
 // and once in emulation mode. Most callers go on with work the widths
@@ -202,16 +215,7 @@ TEST_F(CallWidths, ACallerGoesOnInTheWidthsItsCalleeLeft) {
       const Outcome native = run(k, true);
       const Outcome interp = run(k, false);
       interp_bridge_set_pre_opcode_hook(0, nullptr);
-      EXPECT_EQ(first_ram_difference(native.wram, interp.wram), "");
-      EXPECT_EQ(native.a, interp.a);
-      EXPECT_EQ(native.x, interp.x);
-      EXPECT_EQ(native.y, interp.y);
-      EXPECT_EQ(native.s, interp.s);
-      EXPECT_EQ(native.d, interp.d);
-      EXPECT_EQ(native.db, interp.db);
-      EXPECT_EQ(native.p, interp.p);
-      EXPECT_EQ(native.e, interp.e);
-      EXPECT_EQ(native.cycles, interp.cycles);
+      expect_same(native, interp);
     }
   }
 }
@@ -263,16 +267,7 @@ TEST_F(CallWidths, ACallerGoesOnInTheModeItsCalleeLeft) {
     c.expect(interp);
     EXPECT_EQ(interp.e, 0) << "back in native mode";
     EXPECT_EQ(interp.s, 0x01F0) << "the caller's frame returned";
-    EXPECT_EQ(first_ram_difference(native.wram, interp.wram), "");
-    EXPECT_EQ(native.a, interp.a);
-    EXPECT_EQ(native.x, interp.x);
-    EXPECT_EQ(native.y, interp.y);
-    EXPECT_EQ(native.s, interp.s);
-    EXPECT_EQ(native.d, interp.d);
-    EXPECT_EQ(native.db, interp.db);
-    EXPECT_EQ(native.p, interp.p);
-    EXPECT_EQ(native.e, interp.e);
-    EXPECT_EQ(native.cycles, interp.cycles);
+    expect_same(native, interp);
   }
 }
 
