@@ -7,6 +7,7 @@
 // play before it, started from the launcher's PLAY, leaves the autosave and
 // the resume state the run starts from.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/host_copy_run.h"
 #include "tests/common/sha256_hex.h"
 #include "tests/common/test_dir.h"
 
@@ -68,19 +70,15 @@ PlayRun run(const testdir::TempDir& dir, const std::string& log, const std::vect
     fs::create_hard_link(KAVOSET_PLAY_SERVICES_HOST, exe, ec);
     if (ec) fs::copy_file(KAVOSET_PLAY_SERVICES_HOST, exe, ec);
   }
+  const int out = open(dir.file(log).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0) return PlayRun{-1, "cannot write " + log};
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.path.c_str()) != 0) _exit(120);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
     alarm(300);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(122);
+    testdir::exec_program(exe.string(), dir.path, args, env, out);
   }
+  close(out);
   int st = 0;
   waitpid(pid, &st, 0);
   return PlayRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), dir.read(log).value_or("")};
