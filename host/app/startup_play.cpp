@@ -15,6 +15,7 @@
 #include "host/input/input_script.h"
 #include "host/video/frame_present.h"
 #include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/routine_proof.h"
 #include "runtime/core/saves/autosave_start.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
@@ -60,6 +61,7 @@ void startup_load_resume_state(const char* path) {
     host_report_breadcrumb("resume state %s: %s", "refused (kept)", path);
     snes_osd_queue_wrapped(shown, 8000);
   } else if (RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(bytes), size, path)) {
+    routine_proof_watch("the resume state's load");
     GameReset();
     host_report_breadcrumb("resume state %s: %s", "loaded", path);
     // Only the host's own resume file is consumed; a state the player named

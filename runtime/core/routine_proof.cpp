@@ -11,6 +11,12 @@
 static bool s_checking = true;
 static std::vector<uint32_t> s_off;  // slots kept off by the last check
 static const ProgramModule* s_checked;
+static RoutineProofWatch s_watch;
+
+void routine_proof_set_watch(RoutineProofWatch watch) { s_watch = watch; }
+void routine_proof_watch(const char* path) {
+  if (s_watch) s_watch(path);
+}
 
 void routine_proof_set_checking(bool on) { s_checking = on; }
 bool routine_proof_checking() { return s_checking; }
@@ -86,6 +92,7 @@ bool routine_proof_check(const ProgramModule* module, Cart* cart, RoutineProofCo
   for (uint32_t s = 0; s < slots; s++)
     if (g_dispatch_table[s / 4].fn[s % 4] && g_dispatch_slot_off[s]) s_off.push_back(s);
   s_checked = module;
+  routine_proof_watch(kRoutineProofDecided);
   return true;
 }
 

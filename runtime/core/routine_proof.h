@@ -62,3 +62,13 @@ bool routine_proof_off_at(uint32_t i, uint32_t* addr24, uint8_t* state, const ch
 // native (hand-made images). The program never turns it off.
 void routine_proof_set_checking(bool on);
 bool routine_proof_checking();
+
+// Tests only: a watch over the check's verdict, called with what ran where
+// routine_proof_check decides (kRoutineProofDecided) and where a frame, a
+// reset, a load or a rollback ends, so that a test finds the slots as the
+// check left them after every path that could turn one back on. None in
+// the program: the calls test a null pointer where those paths end.
+using RoutineProofWatch = void (*)(const char* path);
+inline constexpr const char kRoutineProofDecided[] = "the image check";
+void routine_proof_set_watch(RoutineProofWatch watch);
+void routine_proof_watch(const char* path);

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "base/ranged_number.h"
+#include "runtime/core/routine_proof.h"
 #include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/play/play_core.h"
@@ -330,7 +331,9 @@ void snes_rewind_commit() {
   s_open = 0;
   RewindSlot& sl = slot_back(s_sel);
   if (!sl.valid) return;
-  if (!play_core().snapshot_from_memory(sl.data, (size_t)sl.size)) {
+  const bool restored = play_core().snapshot_from_memory(sl.data, (size_t)sl.size);
+  routine_proof_watch("the rewind's restore");
+  if (!restored) {
     std::fprintf(stderr, "[snes_rewind] snapshot %d refused; staying put\n", s_sel);
     return;
   }

@@ -8,6 +8,7 @@
 #include "services/overlay/osd.h"
 
 #include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/routine_proof.h"
 #include "services/play/play_core.h"
 
 namespace {
@@ -111,7 +112,9 @@ int snes_runahead_run_frame(uint32_t input) {
   capture(1);
   core.set_speculative(false);
   core.audio_rewind(cursor);
-  if (!core.rollback_load(s_blob, used)) {
+  const bool rolled_back = core.rollback_load(s_blob, used);
+  routine_proof_watch("run-ahead's rollback");
+  if (!rolled_back) {
     std::fprintf(stderr,
                  "[runahead] rollback load FAILED; disabling run-ahead (the guest has advanced %d extra frame(s))\n",
                  s_frames);

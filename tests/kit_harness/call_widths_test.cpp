@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "generated/dispatch_v2.h"
+#include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
@@ -17,6 +19,7 @@
 #include "runtime/core/step/common_rtl.h"
 #include "snes/machine/snes.h"
 #include "tests/common/guest_entry_state.h"
+#include "tests/common/guest_ram_pattern.h"
 #include "tests/common/listing_image.h"
 
 uint32_t fn_03_8846_M1X1(CpuState* cpu);
@@ -30,6 +33,7 @@ uint32_t bank_0D_BD8F_M1X1(CpuState* cpu);
 uint32_t fn_0D_8FA9_M0X0(CpuState* cpu);
 uint32_t bank_0F_DA18_M1X1(CpuState* cpu);
 uint32_t fn_0F_F027_M0X0(CpuState* cpu);
+extern const KitgenWindow kKitgenWindow_bank3E_kit_ops;
 
 namespace {
 
@@ -56,6 +60,17 @@ struct Ending {
 int calls_seen = 0;
 void count_call(CpuState*, uint32_t) { calls_seen++; }
 
+std::string first_ram_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "$%02X:%04X native $%02X, interpreter $%02X", 0x7E + (int)(i >> 16),
+                    (unsigned)(i & 0xFFFF), a[i], b[i]);
+      return buf;
+    }
+  return "";
+}
+
 class CallWidths : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -71,6 +86,17 @@ class CallWidths : public ::testing::Test {
   void load(uint32_t callee, const uint8_t (&code)[3]) {
     image_ = testdir::listing_image();
     for (int i = 0; i < 3; i++) image_[testdir::listing_image_lorom(callee + i)] = code[i];
+    boot();
+  }
+  // The listing image with the harness's own window in place too.
+  void load_test_window() {
+    image_ = testdir::listing_image();
+    const KitgenWindow& w = kKitgenWindow_bank3E_kit_ops;
+    for (uint32_t c = 0; c < w.chunk_count; c++)
+      std::memcpy(&image_[testdir::listing_image_lorom(w.chunks[c].addr24)], w.chunks[c].bytes, w.chunks[c].size);
+    boot();
+  }
+  void boot() {
     info_ = GameInfo{};
     info_.id = "call-widths-test";
     info_.save_prefix = "save";
@@ -121,20 +147,22 @@ class CallWidths : public ::testing::Test {
     return Outcome{std::vector<uint8_t>(g_ram, g_ram + 0x20000), g_cpu.A, g_cpu.X, g_cpu.Y, g_cpu.S, g_cpu.D,
                    g_cpu.DB, cpu_mirrors_to_p(&g_cpu), g_cpu.flag_e, g_cpu.cycles};
   }
+  // The machine the two runs leave: work RAM, registers, mode and cycles.
+  static void expect_same(const Outcome& native, const Outcome& interp) {
+    EXPECT_EQ(first_ram_difference(native.wram, interp.wram), "");
+    EXPECT_EQ(native.a, interp.a);
+    EXPECT_EQ(native.x, interp.x);
+    EXPECT_EQ(native.y, interp.y);
+    EXPECT_EQ(native.s, interp.s);
+    EXPECT_EQ(native.d, interp.d);
+    EXPECT_EQ(native.db, interp.db);
+    EXPECT_EQ(native.p, interp.p);
+    EXPECT_EQ(native.e, interp.e);
+    EXPECT_EQ(native.cycles, interp.cycles);
+  }
   std::vector<uint8_t> image_;
   static inline GameInfo info_;  // registered for the process, so it outlives the test
 };
-
-std::string first_ram_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  for (size_t i = 0; i < a.size(); i++)
-    if (a[i] != b[i]) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "$%02X:%04X native $%02X, interpreter $%02X", 0x7E + (int)(i >> 16),
-                    (unsigned)(i & 0xFFFF), a[i], b[i]);
-      return buf;
-    }
-  return "";
-}
 
 // Call sites in each bank, each callee ending once in every other width
 // and once in emulation mode. Most callers go on with work the widths
@@ -187,17 +215,59 @@ TEST_F(CallWidths, ACallerGoesOnInTheWidthsItsCalleeLeft) {
       const Outcome native = run(k, true);
       const Outcome interp = run(k, false);
       interp_bridge_set_pre_opcode_hook(0, nullptr);
-      EXPECT_EQ(first_ram_difference(native.wram, interp.wram), "");
-      EXPECT_EQ(native.a, interp.a);
-      EXPECT_EQ(native.x, interp.x);
-      EXPECT_EQ(native.y, interp.y);
-      EXPECT_EQ(native.s, interp.s);
-      EXPECT_EQ(native.d, interp.d);
-      EXPECT_EQ(native.db, interp.db);
-      EXPECT_EQ(native.p, interp.p);
-      EXPECT_EQ(native.e, interp.e);
-      EXPECT_EQ(native.cycles, interp.cycles);
+      expect_same(native, interp);
     }
+  }
+}
+
+// A callee the interpreter runs that comes back in emulation mode, where
+// the caller goes on with what the two modes do apart (the harness window's
+// callers of $3E:80E0, which runs SEC; XCE; RTS while $1F86 is not zero):
+// native equals the run wholly on the interpreter, and that run did what the
+// console does in emulation mode.
+TEST_F(CallWidths, ACallerGoesOnInTheModeItsCalleeLeft) {
+  auto entry = [](const char* name) -> TrovikEntryFn {
+    const KitgenWindow& w = kKitgenWindow_bank3E_kit_ops;
+    for (uint32_t i = 0; i < w.entry_count; i++)
+      if (!std::strcmp(w.entries[i].name, name)) return w.entries[i].fn;
+    return nullptr;
+  };
+  struct Case {
+    Site site;
+    void (*expect)(const Outcome& console);  // from the processor's rules
+  };
+  const Case cases[] = {
+      // Five pushes from $0103 after the call: the fourth at $0100, the
+      // fifth wraps to $01FF (not $00FF); S then $01FE in native mode.
+      {{"pushes across the bottom of page 1", entry("kit_ops_80B0_M1X1"), 0x3E80B0, 3, 2, 0x3E80E0, false, 3,
+        {{0x1F86, 1}}},
+       [](const Outcome& o) {
+         for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(o.wram[0x0103 - k], 0x71 + k) << "push " << k + 1;
+         EXPECT_EQ(o.wram[0x01FF], 0x75) << "the fifth push wraps in page 1";
+         EXPECT_EQ(o.wram[0x00FF], guest_ram_pattern_byte(0x00FF)) << "nothing below page 1";
+         EXPECT_EQ(o.wram[0x1F82] | o.wram[0x1F83] << 8, 0x01FE) << "S after the pushes";
+       }},
+      // REP #$30 at the return address keeps m and x in emulation mode:
+      // LDX #$EA, a NOP, and a one-byte store.
+      {{"a REP of both widths at the return address", entry("kit_ops_80F0_M1X1"), 0x3E80F0, 3, 2, 0x3E80E0, false, 3,
+        {{0x1F86, 1}}},
+       [](const Outcome& o) {
+         EXPECT_EQ(o.wram[0x1F84], 0xEA);
+         EXPECT_EQ(o.wram[0x1F85], guest_ram_pattern_byte(0x1F85)) << "the store is one byte";
+       }},
+  };
+  load_test_window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site.what);
+    ASSERT_NE(c.site.caller, nullptr);
+    interp_bridge_add_pre_opcode_hook(c.site.callee, count_call);
+    const Outcome native = run(c.site, true);
+    const Outcome interp = run(c.site, false);
+    interp_bridge_set_pre_opcode_hook(0, nullptr);
+    c.expect(interp);
+    EXPECT_EQ(interp.e, 0) << "back in native mode";
+    EXPECT_EQ(interp.s, 0x01F0) << "the caller's frame returned";
+    expect_same(native, interp);
   }
 }
 

@@ -32,6 +32,7 @@
 #include "services/play/runahead.h"
 #include "snes/machine/snes.h"
 #include "tests/common/listing_image.h"
+#include "tests/common/routine_slots_watch.h"
 #include "tests/common/test_dir.h"
 
 uint32_t bank_03_85BF_M1X1(CpuState* cpu);
@@ -353,8 +354,10 @@ class ImageCheckHandlers : public ImageCheck {
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(plan.collection);
     start_off_.assign(g_dispatch_slot_off, g_dispatch_slot_off + g_dispatch_table_count * 4);
+    routine_slots_watch_install([](const std::string& what) { ADD_FAILURE() << what; }, true);
   }
   void TearDown() override {
+    routine_slots_watch_remove();
     ImageCheck::TearDown();
     RtlSetSaveImage(RtlSaveImage{});
     RtlSetSaveRoot(nullptr);
@@ -440,35 +443,36 @@ void frame_counts_the_cell() { g_ram[kCell]++; }
 TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
   struct Path {
     const char* what;
+    const char* watched;  // the end of it the slot watch sees
     bool (*run)(const testdir::TempDir& dir);  // false: the path did not do its work
   };
   static const Path kPaths[] = {
-      {"a reset (battery RAM kept)",
+      {"a reset (battery RAM kept)", "a reset",
        [](const testdir::TempDir&) {
          snes_frame_counter = 5;
          RtlReset(1);
          return snes_frame_counter == 0;
        }},
-      {"a power cycle (battery RAM cleared)",
+      {"a power cycle (battery RAM cleared)", "a power cycle",
        [](const testdir::TempDir&) {
          snes_frame_counter = 5;
          RtlReset(0);
          return snes_frame_counter == 0;
        }},
-      {"the Reset key",
+      {"the Reset key", "a reset",
        [](const testdir::TempDir&) {
          snes_frame_counter = 5;
          HandleCommand(kCmdReset, true);
          return snes_frame_counter == 0;
        }},
-      {"the in-game menu's Reset item",
+      {"the in-game menu's Reset item", "a reset",
        [](const testdir::TempDir&) {
          snes_frame_counter = 5;
          TrovikRuntimeUiItem reset{};
          reset.key = "system.reset";
          return RtRunAction(nullptr, &reset) == 1 && snes_frame_counter == 0;
        }},
-      {"an input script's reset",
+      {"an input script's reset", "a reset",
        [](const testdir::TempDir& dir) {
          snes_frame_counter = 5;
          ::testing::internal::CaptureStderr();
@@ -479,7 +483,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          ResetInputScript();
          return loaded && done && snes_frame_counter == 0;
        }},
-      {"a slot's load",
+      {"a slot's load", "a slot's load",
        [](const testdir::TempDir&) {
          g_ram[kCell] = 0x21;
          ::testing::internal::CaptureStdout();
@@ -489,7 +493,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          ::testing::internal::GetCapturedStdout();
          return saved && loaded && g_ram[kCell] == 0x21;
        }},
-      {"a load from memory",
+      {"a load from memory", "a state load from memory",
        [](const testdir::TempDir&) {
          g_ram[kCell] = 0x31;
          std::vector<uint8_t> state(RtlSaveSnapshotToMemory(nullptr, 0));
@@ -497,7 +501,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          g_ram[kCell] = 0x32;
          return saved && RtlLoadSnapshotFromMemory(state.data(), state.size()) && g_ram[kCell] == 0x31;
        }},
-      {"a rollback load",
+      {"a rollback load", "a rollback load",
        [](const testdir::TempDir&) {
          g_ram[kCell] = 0x41;
          std::vector<uint8_t> rollback(RtlRollbackSnapshotBound());
@@ -505,7 +509,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          g_ram[kCell] = 0x42;
          return n > 0 && RtlRollbackLoadFromMemory(rollback.data(), n) && g_ram[kCell] == 0x41;
        }},
-      {"a rewind step",
+      {"a rewind step", "the rewind's restore",
        [](const testdir::TempDir&) {
          testdir::ScopedEnv on("RERIRERIRU_REWIND", nullptr), depth("RERIRERIRU_REWIND_DEPTH", nullptr),
              every("RERIRERIRU_REWIND_INTERVAL", nullptr);
@@ -527,7 +531,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          ::testing::internal::GetCapturedStderr();
          return opened && back;
        }},
-      {"run-ahead's rollback",
+      {"run-ahead's rollback", "run-ahead's rollback",
        [](const testdir::TempDir&) {
          // The real frame counts the cell once, the frame run ahead once
          // more, and the rollback takes that one back.
@@ -543,7 +547,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          info_.run_frame = nullptr;
          return ran && kept_on && g_ram[kCell] == 0x61;
        }},
-      {"a refused state file's undo",
+      {"a refused state file's undo", "a refused state file's undo",
        [](const testdir::TempDir& dir) {
          ::testing::internal::CaptureStdout();
          const bool saved = RtlSaveSnapshot("whole.sav");
@@ -558,9 +562,62 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
        }},
   };
   for (const Path& path : kPaths) {
+    const uint64_t ends = routine_slots_watch().seen[path.watched];
     EXPECT_TRUE(path.run(tmp_)) << path.what << ": the path did not do its work";
+    EXPECT_GT(routine_slots_watch().seen[path.watched], ends) << path.what << ": the watch saw no end of "
+                                                               << path.watched;
     expect_the_start_ups_slots(path.what);
   }
+}
+
+// The watch fails a slot turned back on, or one turned off, wherever it
+// happens after the check: at the end of the path that did it, named, with
+// the last path before it whose end found the slots held.
+std::string s_watch_said;
+void flip_866C() {
+  for (uint32_t row = 0; row < g_dispatch_table_count; row++)
+    if (g_dispatch_table[row].addr == 0x03866C) g_dispatch_slot_off[row * 4 + kKitM1X1] ^= 1;
+}
+
+TEST_F(ImageCheckHandlers, TheSlotWatchNamesThePathThatChangedTheSlots) {
+  struct Plant {
+    const char* what;
+    void (*arm)(bool on);  // the plant in the path's own hook, or out of it
+    void (*run)();
+    const char* said;
+  };
+  static const Plant kPlants[] = {
+      {"the check's verdict cleared by a reset", [](bool on) { info_.reset_hook = on ? routine_proof_clear : nullptr; },
+       [] { RtlReset(1); },
+       "after the watch's start, by the end of a reset: the slot of $00:836C M0X0 is on, which the check left off"},
+      {"a slot flipped by a load",
+       [](bool on) { info_.after_load = on ? [](int) { flip_866C(); } : (void (*)(int)) nullptr; },
+       [] {
+         std::vector<uint8_t> state(RtlSaveSnapshotToMemory(nullptr, 0));
+         RtlSaveSnapshotToMemory(state.data(), state.size());
+         RtlLoadSnapshotFromMemory(state.data(), state.size());
+       },
+       "after the watch's start, by the end of a state load from memory: the slot of $03:866C M1X1 is on, which the "
+       "check left off"},
+      {"a slot flipped by a frame", [](bool on) { info_.after_frame = on ? flip_866C : nullptr; },
+       [] { RtlRunFrame(0); }, "after the watch's start, by the end of a frame: the slot of $03:866C M1X1 is on"},
+  };
+  for (const Plant& p : kPlants) {
+    SCOPED_TRACE(p.what);
+    ASSERT_TRUE(routine_proof_check(&g_program_module, g_snes->cart, nullptr));
+    s_watch_said.clear();
+    routine_slots_watch_install([](const std::string& what) { s_watch_said = what; }, true);
+    p.arm(true);
+    p.run();
+    p.arm(false);
+    EXPECT_NE(s_watch_said.find(p.said), std::string::npos) << s_watch_said;
+  }
+  // Without a plant the same paths pass.
+  ASSERT_TRUE(routine_proof_check(&g_program_module, g_snes->cart, nullptr));
+  s_watch_said.clear();
+  routine_slots_watch_install([](const std::string& what) { s_watch_said = what; }, true);
+  for (const Plant& p : kPlants) p.run();
+  EXPECT_EQ(s_watch_said, "");
 }
 
 // An image file that is not loaded (the launcher's saves row) is judged as

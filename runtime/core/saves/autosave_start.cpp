@@ -7,6 +7,7 @@
 
 #include "base/player_files.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/routine_proof.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
 
@@ -24,8 +25,11 @@ static bool carries_other_battery_ram(const std::string& path) {
 
 RtlAutosaveStart RtlAutosaveLoad(int slot) {
   const std::string path = rtl_save_slot_path(slot);
-  if (!carries_other_battery_ram(path)) return RtlSaveLoad(2, slot) ? RtlAutosaveStart::kLoaded
-                                                                   : RtlAutosaveStart::kNotLoaded;
+  if (!carries_other_battery_ram(path)) {
+    const bool loaded = RtlSaveLoad(2, slot);
+    routine_proof_watch("the autosave's load at start");
+    return loaded ? RtlAutosaveStart::kLoaded : RtlAutosaveStart::kNotLoaded;
+  }
   // The file the start read; none after a Clear.
   const std::string read = RtlSramLoadsFrom(RtlSaveRoot(), g_sram_size, nullptr);
   const std::string what = read.empty() ? "the empty battery RAM this play starts with (" +

@@ -20,6 +20,7 @@
 #include "base/player_files.h"
 #include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/routine_proof.h"
 #include "runtime/core/saves/state_snapshot.h"
 
 static std::string s_save_root = RtlSavesFolder();
@@ -209,7 +210,9 @@ bool RtlSaveLoad(int operation, int slot, std::string* why) {
   std::printf("*** %s %s: %s\n", save ? "Saving" : "Loading", name.c_str(), path.c_str());
   if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
   if (!save) {
-    if (RtlLoadSnapshot(path.c_str())) return true;
+    const bool loaded = RtlLoadSnapshot(path.c_str());
+    routine_proof_watch("a slot's load");
+    if (loaded) return true;
     s_refused[path].clear();
     return false;
   }

@@ -14,6 +14,7 @@
 #include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
+#include "runtime/core/routine_proof.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/snapshot_guard.h"
@@ -240,7 +241,9 @@ uint64_t RtlStateGeneration() { return s_state_generation; }
 
 size_t RtlSaveSnapshotToMemory(uint8_t* buffer, size_t capacity) { return save_to_memory(buffer, capacity, false); }
 bool RtlLoadSnapshotFromMemory(const uint8_t* buffer, size_t length) {
-  return load_from_memory(buffer, length, false);
+  const bool loaded = load_from_memory(buffer, length, false);
+  routine_proof_watch("a state load from memory");
+  return loaded;
 }
 
 bool RtlSaveSnapshot(const char* path) {
@@ -297,6 +300,7 @@ bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {
   rtl_sram_load_begin();
   const bool loaded = guarded_load(data, size);
   rtl_sram_load_end(loaded);
+  routine_proof_watch(loaded ? "a state file's load" : "a refused state file's undo");
   if (!loaded) {
     std::printf("Save read error: %s\n", name);
     return false;
@@ -450,7 +454,7 @@ bool rollback_load(const uint8_t* buffer, size_t length, bool keep_output_ring) 
     if (dsp) dsp_output_ring_save(dsp, ring);
   }
   const uint64_t gen = s_state_generation;
-  bool ok = RtlLoadSnapshotFromMemory(buffer, L - E);
+  bool ok = load_from_memory(buffer, L - E, false);
   s_state_generation = gen;
   const GameInfo* gi = g_rtl_game_info;
   bool apply = ok && (E == 0 || (gi && gi->rollback_load && (gi->rollback_load(buffer + L - E), true)));
@@ -462,7 +466,11 @@ bool rollback_load(const uint8_t* buffer, size_t length, bool keep_output_ring) 
 
 }  // namespace
 
-bool RtlRollbackLoadFromMemory(const uint8_t* buffer, size_t length) { return rollback_load(buffer, length, true); }
+bool RtlRollbackLoadFromMemory(const uint8_t* buffer, size_t length) {
+  const bool loaded = rollback_load(buffer, length, true);
+  routine_proof_watch("a rollback load");
+  return loaded;
+}
 
 size_t RtlNetplaySnapshotToMemory(uint8_t* buffer, size_t capacity) {
   if (!g_snes) return 0;

@@ -207,6 +207,7 @@ void RtlReset(int flags) {
   if (g_spc_player && g_spc_player->ops && g_spc_player->ops->reset) g_spc_player->ops->reset(g_spc_player);
   RtlApuUnlock();
   if (g_rtl_game_info && g_rtl_game_info->reset_hook) g_rtl_game_info->reset_hook();
+  routine_proof_watch(flags & 1 ? "a reset" : "a power cycle");
 }
 
 // ---- pads ----
@@ -436,5 +437,6 @@ int RtlRunFrame(uint32_t input) {
   }
   fps_line();
   if (gi && gi->after_frame) gi->after_frame();
+  routine_proof_watch("a frame");
   return 0;
 }

@@ -2,8 +2,9 @@
 ; each in a small routine the harness runs natively and on the interpreter
 ; like the landed windows' entries. PHP/PLP (the widths pushed, and widths
 ; the path does not hold), XCE both ways, the block moves, JMP (abs) and
-; JML [abs] to targets read at run time, and BRK, COP, WAI and STP, which
-; the translation leaves to the interpreter.
+; JML [abs] to targets read at run time, BRK, COP, WAI and STP, which the
+; translation leaves to the interpreter, and calls whose callee comes back
+; in emulation mode.
 .include "kit.inc"
 data_bank $00
 
@@ -13,6 +14,9 @@ harness_cell $7E1F31, $90
 harness_cell $7E1F32, $10
 harness_cell $7E1F33, $90
 harness_cell $7E1F34, $3E
+; The mode the callee at $80E0 comes back in: native, or emulation.
+harness_cell $7E1F86, $00
+harness_cell $7E1F86, $01
 
 chunk $8000
 ; PLP pulls the widths PHP pushed: a 16-bit store between, 8-bit after.
@@ -143,6 +147,79 @@ block $80A5
   rts
   .res $80AD - *, $FF
   lda #$66
+  rts
+
+; A callee the interpreter runs (no entry of its own) that comes back in
+; emulation mode (while the cell $1F86 is not zero; in native mode
+; otherwise), at two call sites whose callers go on with what the two
+; modes do apart. Here the pushes after the call cross the bottom of page 1:
+; in emulation mode the stack wraps to $01FF, in native mode it runs on to
+; $00FF. The caller sets its stack low in page 1 first, goes back to native
+; mode after the pushes, notes the stack there and puts its own back.
+entry kit_ops_80B0, M1X1, jsr
+block $80B0
+  rep #$10
+  tsx
+  stx $1F80
+  ldx #$0103
+  txs
+  sep #$10
+  lda #$71
+  jsr $80E0
+block $80C1
+  pha
+  inc a
+  pha
+  inc a
+  pha
+  inc a
+  pha
+  inc a
+  pha
+  clc
+  xce
+  rep #$10
+  tsx
+  stx $1F82
+  ldx $1F80
+  txs
+  sep #$10
+  rts
+
+  .res $80E0 - *, $FF
+; The callee.
+  ldy $1F86
+  beq :+
+  sec
+  xce
+: rts
+
+  .res $80F0 - *, $FF
+; Here the return address holds a REP of both widths, where the caller is
+; held to the mode alone: in emulation mode the REP leaves m and x set, so
+; the 16-bit LDX #$EAEA after it is LDX #$EA and a NOP, and the store after
+; them stores one byte. The stack is in page 1 for the call (emulation mode
+; keeps it there) and goes back after it.
+entry kit_ops_80F0, M1X1, jsr
+block $80F0
+  rep #$10
+  tsx
+  stx $1F80
+  ldx #$0180
+  txs
+  sep #$10
+  jsr $80E0
+block $80FF
+  rep #$30
+  ldx #$EAEA
+  stx $1F84
+  sep #$30
+  clc
+  xce
+  rep #$10
+  ldx $1F80
+  txs
+  sep #$10
   rts
 
 chunk $9000
