@@ -125,18 +125,23 @@ TEST_F(Chain, FilterAndSplitByEntry) {
 // complement, and a pair with Select and Start set then clear: each bit a
 // mask keeps or drops is seen both ways.
 TEST_F(Chain, SplitMasksOverEveryBit) {
-  for (uint8_t ff4 : {0x5A, 0xA5, 0x30, 0xCF}) {
+  // With dp $28 clear, bit 2 alone (not bit 3) clears both halves.
+  struct Case {
+    uint8_t ff4, dp28;
+  } cases[] = {{0x5A, 1}, {0xA5, 1}, {0x30, 1}, {0xCF, 1}, {0x09, 0}, {0x0A, 0}, {0x05, 0}, {0x06, 0}};
+  for (const Case& c : cases) {
     SetUp();
-    ram(0x0FF4) = ff4;
+    ram(0x0FF4) = c.ff4;
     ram(0x000F) = 8;
     ram(0x005C) = 1;
-    ram(0x0028) = 1;
+    ram(0x0028) = c.dp28;
     ram(0x0B7A) = 0x33;
     returned(call(fn_03_B010_M1X1), "split");
     Ram want = at_call();
     chain(want, chain_model::kB010, 0);
-    ram_is(want, "$0FF4 = " + std::to_string(ff4));
-    EXPECT_EQ(ram(0x000A), ff4 & 0xC0) << (int)ff4;
+    ram_is(want, "$0FF4 = " + std::to_string(c.ff4) + ", dp $28 = " + std::to_string(c.dp28));
+    EXPECT_EQ(ram(0x000A), c.ff4 & 0xC0) << (int)c.ff4;
+    EXPECT_EQ(ram(0x000B), (c.ff4 & 4) && !c.dp28 ? 0 : c.ff4 & 0x0C) << (int)c.ff4;
   }
 }
 
@@ -202,6 +207,8 @@ TEST_F(Chain, OneActionByTheLowestBit) {
       // dp $09 with every bit but the low three, then only those.
       {"dp $09 = $F8: nines", 0x0F, 0xF8, 0x10, 9, 0x20, 0, false},
       {"dp $09 = $07: phase 6", 0x0F, 0x07, 0x10, 5, 0x20, 0, true},
+      {"dp $09 = $02: phase 6", 0x0F, 0x02, 0x10, 5, 0x20, 0, true},
+      {"dp $09 = $04: phase 6", 0x0F, 0x04, 0x10, 5, 0x20, 0, true},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -233,6 +240,7 @@ TEST_F(Chain, ToggleAndSteps) {
   } cases[] = {
       {"bit 7: toggled, no steps", 0x80, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x99},
       {"dp $09 AND 7: no toggle", 0x80, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x99},
+      {"dp $09 = $04: no toggle", 0x80, 0x04, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x99},
       {"selector 3 on the first pair", 0x03, 0x01, 0x10, 0x02, 0x00, 0x00, 0x01, 0x03, 0x11, 0x8F, 0x00, 0x00, 0x03},
       {"selector 3 on the second pair", 0x0C, 0x01, 0x00, 0x00, 0x10, 0x00, 0x01, 0x03, 0x00, 0x00, 0x11, 0x8D, 0x99},
       {"$FFFF + $0110 wraps", 0x01, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x03, 0x0F, 0x01, 0x00, 0x00, 0x01},
@@ -521,9 +529,14 @@ TEST_F(State7, Paths) {
        {{0x0E4E, 0}, {0x000F, 8}, {0x0202, 1}, {0x0716, 0}}},
       {"$0256 = $10: the chain with A = 1", 0, 0x30, 7, 0x10, 5, 0, 0x61, 0, 1, 5, {}},
       {"$0256 = $60: the chain with A = 1", 0, 0x30, 7, 0x60, 5, 0, 0x61, 0, 1, 5, {}},
+      {"$0256 = $20: the chain with A = 1", 0, 0x30, 7, 0x20, 5, 0, 0x61, 0, 1, 5, {}},
+      {"$0256 = $40: the chain with A = 1", 0, 0x30, 7, 0x40, 5, 0, 0x61, 0, 1, 5, {}},
       {"countdown 5: $B259 runs the chain with A = 0, one pass", 0, 0x30, 7, 0x0F, 5, 0, 0x61, 0, 0, 4, {}},
       {"countdown 0 wraps", 0, 0x30, 6, 0, 0, 0, 0x61, 0, 0, 0xFF, {}},
       {"countdown, $0219 low bits set: the chain with A = 1", 0, 0x30, 6, 0, 5, 0, 0x61, 0x21, 1, 4, {}},
+      {"countdown, $0219 = $02: the chain with A = 1", 0, 0x30, 6, 0, 5, 0, 0x61, 0x02, 1, 4, {}},
+      {"countdown, $0219 = $04: the chain with A = 1", 0, 0x30, 6, 0, 5, 0, 0x61, 0x04, 1, 4, {}},
+      {"countdown, $0219 = $08: the chain with A = 1", 0, 0x30, 6, 0, 5, 0, 0x61, 0x08, 1, 4, {}},
       {"mode 2, $B0: the signal, then $AF: not finished",
        2,
        0xB0,

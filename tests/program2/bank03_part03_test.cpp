@@ -327,6 +327,39 @@ TEST_F(ListPlayer, FillRecords) {
   EXPECT_EQ(reg(0x4310), 0x01);
 }
 
+// Each bit of a record's length high byte alone: copies of 257, 513 and
+// 1025 bytes (bit 6 clear: no fill whatever the other bits), then fills
+// whose length bits 3, 4 and 5 leave the transfer mode alone. Each record
+// is the list's last, so that the scratch bytes are its own.
+TEST_F(ListPlayer, EveryLengthBitOfTheHighByte) {
+  for (uint8_t hi : {0x01, 0x02, 0x04}) {
+    boot();
+    const int n = (hi << 8) + 1;
+    std::vector<uint8_t> list = bytes({0x20, 0x00, hi, 0x00}, n, 0x01);
+    list.push_back(0xFF);
+    returned(play(list));
+    Ram want = at_call();
+    list_cells(want);
+    ram_is(want, "a copy of " + std::to_string(n) + " bytes");
+    EXPECT_EQ(g_ppu->vram[0x2000], 0x0201) << n;
+    EXPECT_EQ(g_ppu->vram[0x2000 + n / 2 - 1], (uint16_t)((uint8_t)(n - 1) << 8 | (uint8_t)(n - 2))) << n;
+    EXPECT_EQ(g_ppu->vram[0x2000 + n / 2] & 0xFF, (uint8_t)n) << n << ": the odd last byte";
+    EXPECT_EQ(reg(0x4310), 0x01) << n;
+  }
+  for (uint8_t hi : {0x48, 0x50, 0x60}) {
+    boot();
+    for (uint32_t w = 0; w < 0x8000; w++) g_ppu->vram[w] = 0xABCD;
+    const int words = (((hi & 0x3F) << 8) + 0x10) / 2;
+    returned(play({0x02, 0x40, hi, 0x0F, 0x24, 0x20, 0xFF}));
+    Ram want = at_call();
+    list_cells(want);
+    ram_is(want, "a fill with the high byte " + std::to_string(hi));
+    for (int k = 0; k < words; k++)
+      ASSERT_EQ(g_ppu->vram[(0x0240 + k) & 0x7FFF], 0x2024) << (int)hi << " word " << k;
+    EXPECT_EQ(g_ppu->vram[(0x0240 + words) & 0x7FFF], 0xABCD) << (int)hi;
+  }
+}
+
 TEST_F(ListPlayer, DataComeFromBank03WhateverBankTheHeadersAreIn) {
   // The list in $7F:1800; its data bytes read from $03:1804 = $7E:1804.
   for (int i = 0; i < 4; i++) ram(0x1804 + i) = (uint8_t)(0xC0 + i);
@@ -844,6 +877,7 @@ TEST_F(SetUpChains, SetUpChainCopiesTheSelectedByte) {
       // Bytes with the other bits, entered with A's high byte set.
       {"$075B = $7C", 0, 0x7C, 0x81, 0x7C00, 0x3E00, 0x1F00, 0, 0x00},
       {"$0751 = $FD", 1, 0x03, 0xFD, 0xFD00, 0x7E80, 0x3F40, 4, 0x10},
+      {"$075B = $80: only bit 0 picks the column", 0, 0x80, 0x81, 0x8000, 0x4000, 0x2000, 0, 0x00},
   };
   for (const Case& c : cases) {
     SetUp();

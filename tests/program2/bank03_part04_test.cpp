@@ -79,7 +79,10 @@ TEST_F(TableJump, Counters) {
     uint8_t v726_after, v725_after, v6a0_after;
   } cases[] = {{0x0E, 3, 0x1F, 0x0F, 3, 0x00}, {0x0F, 3, 0x3F, 0x00, 4, 0x00}, {0xFF, 3, 0x05, 0x00, 4, 0x06},
                // The counters' high bits: only the low four and five count.
-               {0xEE, 3, 0x7F, 0xEF, 3, 0x00}, {0x2F, 3, 0x9E, 0x00, 4, 0x1F}};
+               {0xEE, 3, 0x7F, 0xEF, 3, 0x00}, {0x2F, 3, 0x9E, 0x00, 4, 0x1F},
+               // Steps to each low bit alone, and to bits 6 and 7 with the low four clear.
+               {0x00, 3, 0x1F, 0x01, 3, 0x00}, {0x03, 3, 0x1F, 0x04, 3, 0x00}, {0x07, 3, 0x1F, 0x08, 3, 0x00},
+               {0x3F, 3, 0x1F, 0x00, 4, 0x00}, {0x7F, 3, 0x1F, 0x00, 4, 0x00}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x0726) = c.v726;
@@ -152,8 +155,10 @@ TEST_F(DispatchOnly, CounterWithWideIndexes) {
     uint16_t w;
     uint8_t v10b, v10c;
     uint16_t after;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {0xFFFE, 0, 7, 0x0000}, {0xFFFE, 5, 0, 0x0001}, {0x1234, 0, 0xFF, 0x1236}, {0x1234, 0xFA, 0, 0x1237}};
+  for (int b = 0; b < 8; b++) cases.push_back({0x1234, (uint8_t)(1 << b), 0, 0x1237});  // any one bit counts
   for (const Case& c : cases) {
     SetUp();
     g_cpu.flag_x = 0;
@@ -394,6 +399,8 @@ TEST_F(HandOver, LifeLossTakesTheValueFromTheTableCappedByTheLimit) {
       // Bits 1 and 0 alone pick the entry and the nibble.
       {2, 0x93, 0x0F, 0x0C},  // X = 5, low nibble of $BC
       {2, 0x6C, 0x0F, 0x09},  // X = 4, high nibble of $9A
+      {2, 0x91, 0x0F, 0x0A},  // bits 7 and 4 pick nothing: X = 4, low nibble of $9A
+      {3, 0x01, 0x0F, 0x0E},  // X = 6, low nibble of $DE: the byte's bit 6 is no part of it
   };
   for (const Case& c : cases) {
     SetUp();

@@ -20,6 +20,8 @@ class Colour : public Prog2 {
   void start(const uint16_t (&colours)[8]) {
     boot([&](Prog2Image& img) {
       for (int n = 0; n < 8; n++) img.word(0x0499ED + 2 * n, colours[n]);
+      // Where a number with bit 7 reads, past the palettes: a word of its own.
+      img.word(0x0499ED + 0x100, 0x1234);
       for (int p = 0; p < 4; p++)
         for (int c = 0; c < 16; c++) img.word(0x0499FD + 32 * p + 2 * c, sprite_colour(p, c));
     });
@@ -67,9 +69,19 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
       {0x12, 0x50, 0x00, 0x54, {0x2A, 0x51, 0x94, 0x00}, 0x09, 0x7E},
       {0xED, 0xA2, 0x00, 0x2B, {0x2A, 0x51, 0x94, 0x00}, 0xF6, 0x81},
       {0x00, 0x10, 0x00, 0x00, {0x28, 0x40, 0x84, 0x00}},
+      // Numbers with bits 3, 5, 6 or 7 alone read past the eight colours
+      // too (the sprite palettes' words $1000, $2008 and $4008, the word
+      // past them); with $0743 zero their bits count as well.
+      {0x00, 0x08, 0x00, 0x00, {0x20, 0x40, 0x84, 0x00}},
+      {0x00, 0x20, 0x00, 0x00, {0x28, 0x40, 0x88, 0x00}},
+      {0x00, 0x40, 0x00, 0x00, {0x28, 0x40, 0x90, 0x00}},
+      {0x00, 0x80, 0x00, 0x00, {0x34, 0x51, 0x84, 0x00}},
   };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Any one bit of $0743 alone allows the fixed colour.
+  for (int b = 1; b < 8; b++) all.push_back({(uint8_t)(1 << b), 0x01, 0x00, 0x00, {0x2A, 0x51, 0x94, 0x00}});
   both_carries([&] {
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
       SetUp();
       ram(0x0743) = c.e743;
       ram(0x0744) = c.e744;
@@ -80,7 +92,7 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
       returned(run(fn_04_9A88_M1X1));
       Ram want = at_call();
       callee_model::fixed_colour(want, image_);
-      ram_is(want, "case " + std::to_string(&c - cases));
+      ram_is(want, "case " + std::to_string(&c - all.data()));
       EXPECT_EQ(coldata(), c.bytes) << (int)c.e743 << " " << (int)c.e744 << " " << (int)c.ba << " "
                                     << (int)c.e75a;
       EXPECT_EQ(ram16(0x1000), 0) << "colour 0 ends black";

@@ -145,6 +145,7 @@ constexpr Decode kDecodes[] = {
     {"bits 0-2 of byte 0 at 5", 0x05, {0xED, 0}, 0, 1, 5, 1, 0, 4, 5, 3, 0, 0, 1, 0, 0x55},
     {"bits 0-2 of byte 0 at 3", 0x05, {0x03, 0}, 0, 1, 5, 1, 3, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
     {"bits 0-2 of byte 0 at 2, bit 4 set", 0x05, {0x12, 0}, 0, 1, 5, 1, 2, 0x99, 2, 0, 0, 0, 1, 0, 0x55},
+    {"bits 0-2 of byte 0 at 0, the others set", 0x05, {0xE8, 0}, 0, 1, 5, 1, 0, 0x99, 5, 3, 0, 0, 1, 0, 0x55},
     {"bit 7 of the code is no part of the entry", 0x85, {0, 0}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
     {"bits 4-5 of byte 1 at 0", 0x05, {0, 0x0F}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0x0F, 0, 1, 0, 0x55},
     {"bits 4-5 of byte 1 at 1", 0x05, {0, 0x10}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},

@@ -69,7 +69,10 @@ class Map : public Prog2 {
 TEST_F(Map, ColumnRecordsAndTheIndexWrapAtTheMapEnd) {
   struct Case {
     uint16_t index, next;
-  } cases[] = {{0x0005, 0x0006}, {0x000F, 0x00E0}, {0x00EF, 0x01C0}, {0x0A7F, 0x0000}, {0x0A80, 0x0000}};
+  } cases[] = {{0x0005, 0x0006}, {0x000F, 0x00E0}, {0x00EF, 0x01C0}, {0x0A7F, 0x0000}, {0x0A80, 0x0000},
+               // The last columns of screens 3, 5 and 10: the screen's bits 9, 10
+               // and 11 are no part of the column.
+               {0x02AF, 0x0380}, {0x046F, 0x0540}, {0x08CF, 0x09A0}};
   for (const Case& c : cases) {
     SetUp();
     for (int r = 0; r < 14; r++) ram(0x13000 + c.index + 16 * r) = (uint8_t)(r + 1);
@@ -345,7 +348,8 @@ TEST_F(Map, PixelPositionToColumnAddress) {
     uint16_t position, address;
   } cases[] = {{0x01F8, 0x5C9F}, {0x0000, 0x5880}, {0x0107, 0x5C80}, {0x02FF, 0x589F},
                // Only bit 0 of the high byte picks the screen.
-               {0xC2F8, 0x589F}, {0x3D07, 0x5C80}};
+               {0xC2F8, 0x589F}, {0x3D07, 0x5C80}, {0x04F8, 0x589F}, {0x08F8, 0x589F},
+               {0x10F8, 0x589F}, {0x20F8, 0x589F}};
   both_carries([&] {
     for (const Case& c : cases) {
       pair((uint8_t)(c.position >> 8), (uint8_t)c.position);
@@ -445,11 +449,12 @@ TEST_F(Scene, SceneTwelveAlternatesWithTwentyFiveOrOne) {
 TEST_F(Scene, SceneNumberAndPaletteNumbersAreBytes) {
   struct Case {
     uint8_t scene, above;  // dp $DB, dp $DC
-  } cases[] = {{0x60, 0xFF}, {0x1F, 0x00}};
+    uint8_t high = 0xE0;   // the high bits of the list's numbers at $04:9DCD
+  } cases[] = {{0x60, 0xFF}, {0x1F, 0x00}, {0x60, 0x00, 0x20}, {0x60, 0x00, 0x40}, {0x60, 0x00, 0x80}};
   for (const Case& c : cases) {
-    start([](Prog2Image& img) {
+    start([&](Prog2Image& img) {
       scene_tables(img);
-      for (int k = 0; k < 16; k++) img.put(0x049DCD + k, {(uint8_t)(0xE0 + k)});
+      for (int k = 0; k < 16; k++) img.put(0x049DCD + k, {(uint8_t)(c.high + k)});
     });
     ram(0xDB) = c.scene;
     ram(0xDC) = c.above;
@@ -461,9 +466,11 @@ TEST_F(Scene, SceneNumberAndPaletteNumbersAreBytes) {
       EXPECT_TRUE(has_palettes_of(c.scene)) << (int)c.scene;
     } else {
       EXPECT_FALSE(has_palettes_of(c.scene & 0x3F)) << "bit 6 belongs to the number";
-      const uint16_t offset = callee_model::rom16(image_, 0x04AE3F + 2 * 0xE0);
-      EXPECT_EQ(ram16(0x1000), callee_model::rom16(image_, 0x04AEC3 + offset))
-          << "palette $E0, its offset from the table's word $E0";
+      for (int k = 0; k < 15; k++) {
+        const uint16_t offset = callee_model::rom16(image_, 0x04AE3F + 2 * (c.high + k));
+        EXPECT_EQ(ram16(0x1000 + 32 * k), callee_model::rom16(image_, 0x04AEC3 + offset))
+            << "palette " << c.high + k << ", its offset from the table's word " << c.high + k;
+      }
     }
     EXPECT_EQ(ram(0xDC), c.above);
   }
@@ -482,6 +489,8 @@ TEST_F(Scene, StartingMapOffsetFromThePositionAndTheSelection) {
       // twice it 12 or more.
       {0x0C80, 2, 0x0320, 0x0622, 0xFF},    {0x0C80, 0x41, 0x0320, 0x02A2, 0x00},
       {0x0C80, 0x11, 0x0320, 0x02A2, 0xED},
+      // Bits 3, 5 and 7 beside bit 1 each make it 12 or more.
+      {0x0C80, 0x0A, 0x0320, 0x02A2}, {0x0C80, 0x22, 0x0320, 0x02A2}, {0x0C80, 0x82, 0x0320, 0x02A2},
       // Views of 16 and 32 screens: every bit of the view's high byte counts.
       {0x4040, 0, 0x1010, 0x0000}, {0x8040, 0, 0x2010, 0x0000},
   };
@@ -512,7 +521,13 @@ TEST_F(Scene, BuiltInPaletteOnlyWithBothCells) {
       {0x40, -1, 0x01, -1, true},  {0xB8, 0x3B, 0xFE, 0xB4, true}, {0x00, 0xFF, 0x01, 0x00, false},
       {0x47, 0x00, 0x00, 0xFF, false},
   };
-  for (const Case& k : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Any one bit of either byte counts as set.
+  for (int b = 0; b < 8; b++) {
+    all.push_back({(uint8_t)(1 << b), 0x00, 0x01, 0x00, true});
+    all.push_back({0x40, 0x00, (uint8_t)(1 << b), 0x00, true});
+  }
+  for (const Case& k : all) {
     SetUp();
     ram(0xDB) = 2;
     ram(0x02F8) = k.e2f8;
@@ -812,7 +827,8 @@ TEST_F(Map, ColumnCellsForThePositionItself) {
   } cases[] = {{0xE7, 0x21, 0x38, 0x1C, 0x08, 0x14}, {0x10, 0x02, 0x04, 0x02, 0x10, 0x10},
                // Bit 3 of the position and every bit of the screen byte but bit 0
                // both ways.
-               {0x18, 0xDC, 0x04, 0x02, 0xE0, 0x10}, {0x08, 0x23, 0x00, 0x00, 0x18, 0x14}};
+               {0x18, 0xDC, 0x04, 0x02, 0xE0, 0x10}, {0x08, 0x23, 0x00, 0x00, 0x18, 0x14},
+               {0x10, 0x20, 0x04, 0x02, 0x00, 0x10}};
   for (const Case& c : cases) {
     ram(0x0EFD) = c.efd;
     ram(0x0EFE) = c.efe;
@@ -849,6 +865,9 @@ TEST_F(Map, LookAheadCellsAndTheMapTurns) {
       // and the low four decide nothing.
       {0x1C, 0x00, 0xA4, 0x00, 0x0C, 0x06, 0x14, 0x28, 0x00},
       {0x10, 0x00, 0x5B, 0x10, 0x0C, 0x06, 0x10, 0x60, 0x10},
+      // A sum with bit 7 set; a screen byte with bits 3, 4 and 6 beside bit 0.
+      {0x70, 0x00, 0x05, 0x00, 0x24, 0x12, 0x10, 0x30, 0x00},
+      {0x10, 0x00, 0x58, 0x00, 0x0C, 0x06, 0x14, 0x48, 0x00},
   };
   both_carries([&] {
     for (const Case& c : cases) {

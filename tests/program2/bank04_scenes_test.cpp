@@ -236,7 +236,14 @@ TEST_F(ColumnList, DestinationAndSourceBitsBesideTheTestedOnes) {
     uint16_t dest, source;
     uint16_t first, second;  // the first two columns' VRAM addresses
     uint32_t from;           // the first column's source offset
-  } cases[] = {{0xEBDF, 0x0081, 0xE3DF, 0xFC00, 0x0081}, {0x1420, 0xFF7E, 0x0800, 0x0801, 0x0700}};
+  } cases[] = {{0xEBDF, 0x0081, 0xE3DF, 0xFC00, 0x0081}, {0x1420, 0xFF7E, 0x0800, 0x0801, 0x0700},
+               // Bit 5 with bits 0-4 set: the next map's column 0; offsets
+               // with bit 6 and bits 0 and 7, bit 12 without bit 6, and the
+               // page step into the high bits.
+               {0x103F, 0x0081, 0x0C00, 0x0C01, 0x0081},
+               {0x0800, 0x00C1, 0x0000, 0x0001, 0x0800},
+               {0x0800, 0x1000, 0x0000, 0x0001, 0x1000},
+               {0x0800, 0xF040, 0x0000, 0x0001, 0xF800}};
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
@@ -335,6 +342,8 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
       {"$78, bits 0-2 clear", 0, 0x78, 0x08, 0, 0, 4, 0x8F, true},
       {"$18", 0, 0x18, 0x00, 0, 0, 4, 0x83, true},
       {"bit 0 of dp $09", 0, 0x78, 0x09, 0, 0, 0, 0x8F, true},
+      {"bit 1 of dp $09", 0, 0x78, 0x0A, 0, 0, 0, 0x8F, true},
+      {"bit 2 of dp $09", 0, 0x78, 0x0C, 0, 0, 0, 0x8F, true},
       {"mailbox busy", 0, 0x78, 0x08, 2, 0, 2, 0x8F, true},
       {"$19: no command", 0, 0x19, 0x00, 0, 0, 0, 0x83, true},
       {"$FF", 0, 0xFF, 0x01, 0, 0, 0, 0x9F, true},
@@ -461,6 +470,9 @@ class DisplaySetUp : public Prog2 {
       }
       const uint16_t offs[4] = {0, 5, 11, 16};
       for (int i = 0; i < 4; i++) img.word(0x04D926 + 2 * i, offs[i]);
+      // Past the records, where an index with bit 5 would read: another
+      // record's offset, so that a stray bit of $075F shows.
+      img.word(0x04D946, 5);
       img.put(0x04D92E, {0x50, 0x00, 0x00, 0x01, 0xFF});
       img.put(0x04D933, {0x51, 0x00, 0x00, 0x03, 0x10, 0xFF});
       img.put(0x04D939, {0x52, 0xFF, 0x00, 0x01, 0x20});

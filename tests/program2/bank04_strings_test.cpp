@@ -74,6 +74,10 @@ TEST_F(Strings, PatchAddressesFollowTheCursorAcrossScreens) {
         // with every other bit set.
         {0xFBE0, 0x0FC0, 0x0281, 0x0282, 0x0283}, {0xF41F, 0xF41F, 0x06C0, 0x06C1, 0x06C2},
         {0x043F, 0x001F, 0x02C0, 0x02C1, 0x02C2}, {0xFBDF, 0xFBDF, 0x0E80, 0x0E81, 0x0E82},
+        // Rows whose addresses hold bit 8 (rows 24-31) and bit 11, without
+        // and with the wrap into the other screen.
+        {0x0045, 0x0045, 0x0306, 0x0307, 0x0308}, {0x081E, 0x081E, 0x0ADF, 0x0EC0, 0x0EC1},
+        {0xFF1E, 0xFF1E, 0x01DF, 0x05C0, 0x05C1},
     };
     // Only bit 0 of $0EE6 picks the stripe.
     for (const Case& c : cases)
@@ -290,7 +294,12 @@ TEST_F(FrameRecords, BlocksByNumberAndMode) {
       {1, 0xA8, joined({fixed, {0x2209, 0xFFFF}, extra2}), 4, 0x00},
       {1, 0x57, joined({fixed, {0x2209, 0xFFFF}, extra2}), 4, 0x3A},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // $11 and $16 with each other bit: neither; bits 5 and 7 alone: the
+  // high nibble.
+  for (uint8_t e22 : {0x13, 0x15, 0x19, 0x31, 0x51, 0x91, 0x17, 0x1E, 0x36, 0x56, 0x96, 0x20, 0x80})
+    all.push_back({1, e22, joined({fixed, {0x2209, 0xFFFF}, extra2}), 4});
+  for (const Case& c : all) {
     SetUp();
     if (c.e23 >= 0) ram(0x0E23) = (uint8_t)c.e23;
     run(c.e21, c.e22);

@@ -73,6 +73,23 @@ TEST_F(Wave, BaseWrapsAndThePhaseMovesTwoWordsACall) {
   });
 }
 
+// The phase steps by 4 below $200 whatever bits it holds: from $01B0 (bits
+// 4, 5, 7 and 8) to $01B4, from $01FC round to 0.
+TEST_F(Wave, PhaseStepsWhateverItsBits) {
+  for (auto [phase, after] :
+       {std::pair<uint16_t, uint16_t>{0x01B0, 0x01B4}, {0x01FC, 0x0000}, {0x004C, 0x0050}}) {
+    with_table({{0x01B0, 0x4000}, {0x01C0, 0x3F80}});
+    set16(0x0EEC, phase);
+    set16(0x0EFD, 0x0100);
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_88BF_M1X1, 3));
+    Ram want = at_call();
+    callee_model::wave_table(want, image_);
+    ram_is(want, "from phase " + std::to_string(phase));
+    EXPECT_EQ(ram16(0x0EEC), after) << phase;
+  }
+}
+
 // The code at $04:8E40 jumps through dp $00; the handler notes A, X, Y and
 // the data bank it finds, then pulls the byte the front half pushed and
 // returns to the caller.

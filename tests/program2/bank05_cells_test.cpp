@@ -371,6 +371,16 @@ TEST_F(Cells, PaletteRowOneStepDarker) {
   EXPECT_EQ(g_cpu.X, 0x20);
   EXPECT_EQ(g_cpu.Y, 0x42);
   EXPECT_EQ(g_cpu.flag_m, 1);
+  // Each field by one of its bits alone, and bit 15, which is in none.
+  const uint16_t one_bit[8] = {0x0800, 0x8000, 0x0040, 0x0080, 0x0008, 0x0010, 0x0020, 0x0400};
+  const uint16_t darker[8] = {0x0400, 0x8000, 0x0020, 0x0060, 0x0007, 0x000F, 0x0000, 0x0000};
+  for (int k = 0; k < 16; k++) set16(0x11E0 + 2 * k, k < 8 ? one_bit[k] : 0);
+  ram(0x1200) = 0xFF;
+  returned(call(bank_05_CC6C_M1X1));
+  model = at_call();
+  callee_model::darken(model);
+  ram_is(model, "one bit each");
+  for (int k = 0; k < 8; k++) EXPECT_EQ(ram16(0x11E0 + 2 * k), darker[k]) << std::hex << one_bit[k];
 }
 
 }  // namespace

@@ -199,21 +199,25 @@ TEST_F(EffectSlots, OneSlotDrawnAndAdvanced) {
       {0xE1, 0x01, 0x23, 0xA0, 0xA0, 0x48, 0xE2, 0x03, 0x01},  // the high nibble counts no frame
       {0xE8, 0x01, 0x23, 0xA0, 0xA0, 0x80, 0xE9, 0x03, 0x00},  // nor stops the last one
   };
+  const int slot = 4;
+  // Slot 4 at the frame and count, drawn; work RAM against the model.
+  auto draw = [&](uint8_t frame, uint8_t count) {
+    SetUp();
+    ram(0x0300 + slot) = 0x01;
+    ram(0x030D + slot) = frame;
+    ram(0x031A + slot) = 0xF9;
+    ram(0x0327 + slot) = count;
+    ram(0xE7) = 0x40;
+    ram(0x9E) = 0x07;
+    g_cpu.X = slot;
+    returned(call(bank_05_CA2E_M1X1));
+    Ram want = at_call();
+    slot_block(want, slot);
+    ram_is(want, std::to_string(frame));
+  };
   both_carries([&] {
     for (const Case& c : cases) {
-      SetUp();
-      const int slot = 4;
-      ram(0x0300 + slot) = 0x01;
-      ram(0x030D + slot) = c.frame;
-      ram(0x031A + slot) = 0xF9;
-      ram(0x0327 + slot) = c.count;
-      ram(0xE7) = 0x40;
-      ram(0x9E) = 0x07;
-      g_cpu.X = slot;
-      returned(call(bank_05_CA2E_M1X1));
-      Ram want = at_call();
-      slot_block(want, slot);
-      ram_is(want, std::to_string(c.frame));
+      draw(c.frame, c.count);
       for (int n = 0; n < 4; n++) {
         const int left = 0x40 + 4 * n, right = 0x50 + 4 * n;
         EXPECT_EQ(entry(left, 0), 0xF9);
@@ -233,6 +237,13 @@ TEST_F(EffectSlots, OneSlotDrawnAndAdvanced) {
       EXPECT_EQ(g_cpu.X, slot);
     }
   });
+  // Frames that step to $0B and $0D: not the last one, whatever bits 1 and
+  // 2 beside 9's bits.
+  for (uint8_t frame : {0x0A, 0x0C}) {
+    draw(frame, 0x01);
+    EXPECT_EQ(ram(0x030D + slot), frame + 1);
+    EXPECT_EQ(ram(0x0300 + slot), 0x01) << (int)frame << ": still active";
+  }
 }
 
 // The column writers: the sums wrap, the entry offsets do not, and the

@@ -169,50 +169,58 @@ TEST_F(VramUploads, QueuedTransferByPhase) {
       {0, 0x01, false, 0, 0, 0, 0},
       {0, 0x07, false, 0, 0, 0, 0},
       {1, 0x00, false, 0, 0, 0, 0},  // a transfer in chunks: nothing at all
+      // The counter plus 4 with one low bit alone is no phase either.
+      {0, 0x02, false, 0, 0, 0, 0},
+      {0, 0x05, false, 0, 0, 0, 0},
+      {0, 0x06, false, 0, 0, 0, 0},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0B76) = c.chunks;
-    for (uint16_t a = 0x0285; a <= 0x028D; a++) ram(a) = 0xEE;
-    g_cpu.D = 0x0200;
-    ram(0x0209) = c.counter;
-    ram(0x0204) = 0x77;
-    g_cpu.PB = 0x05;
-    g_cpu.X = 0x42;
-    g_cpu.Y = 0x33;
-    returned(call(fn_05_E634_M1X1, 3));
-    EXPECT_TRUE(IoWriteLog::writes().empty());
-    EXPECT_EQ(g_cpu.X, 0x42);
-    // The request flag, dp $04 (D = $0200) at phase 0, and either the whole
-    // record or its byte $0285 with the counter plus 4.
-    Ram want = at_call();
-    if (!c.chunks) {
-      want[0x028D] = c.queued;
-      if ((c.counter & 7) == 0) want[0x0204] = (c.counter >> 3) & 7;
-      if (c.queued)
-        record(want, {c.bank, c.source, c.vram, c.count});
-      else
-        want[0x0285] = (uint8_t)(c.counter + 4);
-    }
-    ram_is(want, std::to_string(c.counter));
-    if (c.chunks) continue;
-    EXPECT_EQ(ram(0x028D), c.queued ? 1 : 0) << std::hex << (int)c.counter;
-    EXPECT_EQ(ram(0x028C), 0xEE);
-    const bool phase0 = (c.counter & 7) == 0;
-    EXPECT_EQ(ram(0x0204), phase0 ? (c.counter >> 3) & 7 : 0x77);
-    if (c.queued) {
-      EXPECT_EQ(ram16(0x0285), c.source) << std::hex << (int)c.counter;
-      EXPECT_EQ(ram(0x0287), c.bank);
-      EXPECT_EQ(ram16(0x0288), c.count);
-      EXPECT_EQ(ram16(0x028A), c.vram);
-      EXPECT_EQ(g_cpu.A & 0xFF, c.count & 0xFF);
-      EXPECT_EQ(g_cpu.flag_z, 0);
-      if (phase0) {
-        EXPECT_EQ(g_cpu.Y, 0xFF);
+  // The record's old bytes both ways: the byte above the counter sum is
+  // read with it and shifted away.
+  for (uint8_t old : {0xEE, 0x11}) {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0B76) = c.chunks;
+      for (uint16_t a = 0x0285; a <= 0x028D; a++) ram(a) = old;
+      g_cpu.D = 0x0200;
+      ram(0x0209) = c.counter;
+      ram(0x0204) = 0x77;
+      g_cpu.PB = 0x05;
+      g_cpu.X = 0x42;
+      g_cpu.Y = 0x33;
+      returned(call(fn_05_E634_M1X1, 3));
+      EXPECT_TRUE(IoWriteLog::writes().empty());
+      EXPECT_EQ(g_cpu.X, 0x42);
+      // The request flag, dp $04 (D = $0200) at phase 0, and either the whole
+      // record or its byte $0285 with the counter plus 4.
+      Ram want = at_call();
+      if (!c.chunks) {
+        want[0x028D] = c.queued;
+        if ((c.counter & 7) == 0) want[0x0204] = (c.counter >> 3) & 7;
+        if (c.queued)
+          record(want, {c.bank, c.source, c.vram, c.count});
+        else
+          want[0x0285] = (uint8_t)(c.counter + 4);
       }
-    } else {
-      // Only the byte $0285, with the counter plus 4.
-      EXPECT_EQ(ram(0x0285), (uint8_t)(c.counter + 4));
+      ram_is(want, std::to_string(c.counter));
+      if (c.chunks) continue;
+      EXPECT_EQ(ram(0x028D), c.queued ? 1 : 0) << std::hex << (int)c.counter;
+      EXPECT_EQ(ram(0x028C), old);
+      const bool phase0 = (c.counter & 7) == 0;
+      EXPECT_EQ(ram(0x0204), phase0 ? (c.counter >> 3) & 7 : 0x77);
+      if (c.queued) {
+        EXPECT_EQ(ram16(0x0285), c.source) << std::hex << (int)c.counter;
+        EXPECT_EQ(ram(0x0287), c.bank);
+        EXPECT_EQ(ram16(0x0288), c.count);
+        EXPECT_EQ(ram16(0x028A), c.vram);
+        EXPECT_EQ(g_cpu.A & 0xFF, c.count & 0xFF);
+        EXPECT_EQ(g_cpu.flag_z, 0);
+        if (phase0) {
+          EXPECT_EQ(g_cpu.Y, 0xFF);
+        }
+      } else {
+        // Only the byte $0285, with the counter plus 4.
+        EXPECT_EQ(ram(0x0285), (uint8_t)(c.counter + 4));
+      }
     }
   }
 }

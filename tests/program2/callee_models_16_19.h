@@ -451,6 +451,34 @@ inline bool e706(const std::vector<uint8_t>& rom, uint8_t a) { return a >= rom[P
 // the scan ($E453) found, in *code.
 enum class ProbeStretch { kReturned, kHandOver, kProbeCode, kScanCode };
 
+// $03:E3A0's scan alone (from $E40F, as below).
+inline ProbeStretch probe_scan(Ram& m, const std::vector<uint8_t>& rom, bool decimal, uint8_t* code) {
+  uint8_t y = (uint8_t)(m[0x00EB] + 2);
+  m[0x0000] = 2;
+  do {
+    m[0x00EB] = ++y;
+    const uint8_t v = m[0x0237];
+    if (v >= 0x20) {
+      if (v >= 0xE4) return ProbeStretch::kReturned;
+      m[0x00E4] = 0;
+      const uint8_t a = grid_lookup(m, rom, 0, y, true, decimal);
+      if (a && a != 0x20 && a != 0x75 && !e706(rom, a)) {
+        *code = a;
+        return ProbeStretch::kScanCode;
+      }
+    }
+    y = (uint8_t)(m[0x00EB] + 1);
+    if (v < 0x08 || v >= 0xD0) return ProbeStretch::kReturned;
+    m[0x00E4] = 0;
+    const uint8_t a = grid_lookup(m, rom, 0, y, true, decimal);
+    if (a) {
+      *code = a;
+      return ProbeStretch::kScanCode;
+    }
+  } while (--m[0x0000]);
+  return ProbeStretch::kReturned;
+}
+
 // $03:E3A0's two probes (rows dp $EB + 1 and + 2, dp $00 the second byte,
 // dp $01 the first) unless $0237 is $CF or more, then the scan: two passes
 // of two lookups by $0219's nibble, dp $EB on by 3 and 2, dp $00 the
@@ -476,30 +504,7 @@ inline ProbeStretch probe_stretch(Ram& m, const std::vector<uint8_t>& rom, bool 
       return ProbeStretch::kProbeCode;
     }
   }
-  y = (uint8_t)(m[0x00EB] + 2);
-  m[0x0000] = 2;
-  do {
-    m[0x00EB] = ++y;
-    const uint8_t v = m[0x0237];
-    if (v >= 0x20) {
-      if (v >= 0xE4) return ProbeStretch::kReturned;
-      m[0x00E4] = 0;
-      const uint8_t a = grid_lookup(m, rom, 0, y, true, decimal);
-      if (a && a != 0x20 && a != 0x75 && !e706(rom, a)) {
-        *code = a;
-        return ProbeStretch::kScanCode;
-      }
-    }
-    y = (uint8_t)(m[0x00EB] + 1);
-    if (v < 0x08 || v >= 0xD0) return ProbeStretch::kReturned;
-    m[0x00E4] = 0;
-    const uint8_t a = grid_lookup(m, rom, 0, y, true, decimal);
-    if (a) {
-      *code = a;
-      return ProbeStretch::kScanCode;
-    }
-  } while (--m[0x0000]);
-  return ProbeStretch::kReturned;
+  return probe_scan(m, rom, decimal, code);
 }
 
 // $03:E4D1 (code $FD), the APU port 2 read handed in: $0772, $0770, $1602

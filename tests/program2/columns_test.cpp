@@ -104,15 +104,25 @@ TEST_F(Columns, TileWord26DecidesTheMarkBeforeTheCall) {
     uint16_t ece_before, ece;
     uint16_t queued;  // the column's VRAM address in the tile-string buffer, 0: none
     int hi743 = -1, dp5c = 1, dp5d = -1;  // $0744 and dp $5D when not the pattern's
-  } cases[] = {{60, 0x0033, 0x0133, 0}, {58, 0x0033, 0x0133, 0},      {59, 0x0033, 0x0000, 0},
-               {11, 0x0033, 0x0033, 0}, {60, 0x0000, 0x0101, 0x0344}, {58, 0x0000, 0x0101, 0x0344},
-               {59, 0x0100, 0x0000, 0x1545},
-               // Every other bit of the marks set, then clear; the words
-               // whose low bytes $0743 and dp $5C are read as: their high
-               // bytes set, dp $5C with every bit but 0 and 1.
-               {60, 0xFEFF, 0xFFFF, 0}, {58, 0x01FF, 0x01FF, 0},
-               {59, 0x00FF, 0x0000, 0}, {59, 0xFFFF, 0x0000, 0x1545},
-               {60, 0x0000, 0x0101, 0x0344, 0xFF, 0xFC, 0xFF}};
+  };
+  std::vector<Case> cases = {
+      {60, 0x0033, 0x0133, 0}, {58, 0x0033, 0x0133, 0},      {59, 0x0033, 0x0000, 0},
+      {11, 0x0033, 0x0033, 0}, {60, 0x0000, 0x0101, 0x0344}, {58, 0x0000, 0x0101, 0x0344},
+      {59, 0x0100, 0x0000, 0x1545},
+      // Every other bit of the marks set, then clear; the words whose low
+      // bytes $0743 and dp $5C are read as: their high bytes set, dp $5C
+      // with every bit but 0 and 1.
+      {60, 0xFEFF, 0xFFFF, 0}, {58, 0x01FF, 0x01FF, 0},
+      {59, 0x00FF, 0x0000, 0}, {59, 0xFFFF, 0x0000, 0x1545},
+      {60, 0x0000, 0x0101, 0x0344, 0xFF, 0xFC, 0xFF}};
+  // Each bit alone: of the first mark (any one stops the first kind), of
+  // the second (any one lets the second kind go on), and of dp $5C from
+  // bit 2 up (any one but 3 lets the call go on).
+  for (int b = 1; b < 8; b++) {
+    cases.push_back({60, (uint16_t)(1 << b), (uint16_t)(0x0100 | 1 << b), 0});
+    cases.push_back({59, (uint16_t)(0x0100 << b), 0x0000, 0x1545});
+    if (b >= 2) cases.push_back({60, 0x0000, 0x0101, 0x0344, -1, 1 << b});
+  }
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
@@ -139,10 +149,13 @@ TEST_F(Columns, NoCallWhenStageOrModeSaySo) {
   struct Case {
     uint8_t e743, dp5c;
     int hi743 = -1, dp5d = -1;  // $0744 and dp $5D when not the pattern's
-  } cases[] = {{1, 1}, {0, 0}, {0, 3},
-               // Every other bit of $0743, the high bytes 0; dp $5C 0 or 3
-               // with every bit of dp $5D set.
-               {0xFE, 1, 0x00, 0x00}, {0, 0, 0x00, 0xFF}, {0, 3, 0x00, 0xFF}, {0, 3, 0xFF, 0x00}};
+  };
+  std::vector<Case> cases = {{1, 1}, {0, 0}, {0, 3},
+                             // Every other bit of $0743, the high bytes 0; dp $5C 0 or 3
+                             // with every bit of dp $5D set.
+                             {0xFE, 1, 0x00, 0x00}, {0, 0, 0x00, 0xFF},
+                             {0, 3, 0x00, 0xFF}, {0, 3, 0xFF, 0x00}};
+  for (int b = 1; b < 8; b++) cases.push_back({(uint8_t)(1 << b), 1});  // any one bit of $0743 alone
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
@@ -192,7 +205,10 @@ TEST_F(Columns, ColumnAddressWrapsAndTheEarlyReturn) {
     // and turns bit 2 of $ED.
     struct Step {
       uint8_t v721, v720, v721_after, v720_after;
-    } steps[] = {{0xF8, 0x12, 0xF9, 0x12}, {0xDF, 0xED, 0x00, 0xE9}};
+    } steps[] = {{0xF8, 0x12, 0xF9, 0x12}, {0xDF, 0xED, 0x00, 0xE9},
+                 // Steps to each bit of the count alone: no wrap.
+                 {0x00, 0x12, 0x01, 0x12}, {0x01, 0x12, 0x02, 0x12}, {0x03, 0x12, 0x04, 0x12},
+                 {0x07, 0x12, 0x08, 0x12}, {0x0F, 0x12, 0x10, 0x12}};
     for (const Step& t : steps) {
       SetUp();
       ram(0x0721) = t.v721;

@@ -33,6 +33,7 @@ TEST_F(FrameWork, FrameWorkLeavesOnlyForXOrYAtFullBrightnessAndClearsTheTimerOnA
       {"menu, every button on pad 2", 0x80, 5, 0, 0xBF, 0xBF, 0xFF, 0xFF, 0x0F, true, 5, 0x80},
       {"timer, every high-byte button but Start or B", 0x01, 5, 0, 0x7F, 0x6F, 0, 0, 0x0F, false, 5, 1},
       {"timer, every button of the high byte", 0x01, 5, 0, 0x7F, 0xFF, 0, 0, 0x0F, false, 0, 0},
+      {"timer, B alone", 0x01, 5, 0, 0x00, 0x80, 0, 0, 0x0F, false, 0, 0},
   };
   for (const Case& c : cases) {
     boot();

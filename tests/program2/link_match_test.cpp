@@ -120,6 +120,7 @@ TEST_F(LinkMatch, LinkCheck) {
       // alone names the linked slot.
       {"free, $071F $F8: the match", 0x00, 0, 0xF8, 0x00, true},
       {"free, $071F $F7", 0x00, 0, 0xF7, 0x00, false},
+      {"free, $071F $0F", 0x00, 0, 0x0F, 0x00, false},
       {"$FA, linked slot 10 free: cleared", 0xFA, 0, 0x03, 0x00, false, 0x1A},
       {"$8A, linked slot 10 taken: kept", 0x8A, 1, 0x03, 0x8A, false, 0x1A},
   };

@@ -331,6 +331,13 @@ TEST_F(Slots, StartAndRun) {
       {"state 1, $07 moving right: drawn", 1, 0x07, 0x10, 1, true, false},
       {"state 1, $0B moving left: drawn", 1, 0x0B, 0xF0, 1, true, false},
       {"state 1, $07 moving left: drawn", 1, 0x07, 0xF0, 1, true, false},
+      // Each of bits 5-7 alone ends it; moving left, bits 2 and 3 end it
+      // whatever bit 0 or 1.
+      {"state 1, $20: ends", 1, 0x20, 0x10, 0, false, false},
+      {"state 1, $40: ends", 1, 0x40, 0x10, 0, false, false},
+      {"state 1, $80: ends", 1, 0x80, 0x10, 0, false, false},
+      {"state 1, $0D moving left: ends", 1, 0x0D, 0xF0, 0, false, false},
+      {"state 1, $0E moving left: ends", 1, 0x0E, 0xF0, 0, false, false},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -455,9 +462,10 @@ TEST_F(Slots, EndingFrames) {
                             0x84, 0x4C, 0xC8, 0x68, 0x84, 0x54, 0xC8, 0xE8};
   for (int i = 0; i < 16; i++) EXPECT_EQ(ram(0x0860 + i), group[i]) << "byte " << i;
   EXPECT_EQ(ram(kCntFD23), 1);
-  // The frame is bits 1-3 of the state alone: $90 draws frame 0, $B8
-  // (frame 4) frees the slot.
-  for (auto [st, after] : {std::pair<uint8_t, uint8_t>{0x90, 0x91}, {0xB8, 0x00}}) {
+  // The frame is bits 1-3 of the state alone: $90, $A0 and $C0 draw frame
+  // 0, $B8 (frame 4) frees the slot.
+  for (auto [st, after] :
+       {std::pair<uint8_t, uint8_t>{0x90, 0x91}, {0xB8, 0x00}, {0xA0, 0xA1}, {0xC0, 0xC1}}) {
     SetUp();
     state(0) = st;
     ram(0x0068) = 0x10;

@@ -121,6 +121,7 @@ TEST_F(PictureSelect, TenStepCycle) {
       // dp $09's low two bits alone.
       {"step 2, dp $09 $FC: to 3", 2, 0xFC, 0, 3, 0xAA, 0x05 * 8 + 0x4F},
       {"step 2, dp $09 $03: no advance", 2, 0x03, 0, 2, 0xAA, 0x02 * 8 + 0x4F},
+      {"step 2, dp $09 $02: no advance", 2, 0x02, 0, 2, 0xAA, 0x02 * 8 + 0x4F},
   };
   both_carries([&] {
     for (const Case& c : cases) {

@@ -457,6 +457,13 @@ TEST_F(ProbeRoutine, FoundCodeOfTheSoundRequest) {
        false},
       {"$76, $0256 $CF, $071A set", 0x76, 0xCF, 0x00, 0x09, 0x01, 0x05, 0xCF, 0x04, 0xA5, 0x05, true},
       {"$23, $0256 0: no request", 0x23, 0x00, 0x00, 0x06, 0x00, 0x08, 0x00, 0x00, 0x5A, 0x02, false},
+      // Any one bit of $0219's low nibble sets $06DE; bits 6 and 7 alone do not.
+      {"$23, $0219 $01", 0x23, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x00, 0x5A, 0x02, false},
+      {"$23, $0219 $02", 0x23, 0x00, 0x00, 0x02, 0x00, 0x08, 0x00, 0x00, 0x5A, 0x02, false},
+      {"$23, $0219 $04", 0x23, 0x00, 0x00, 0x04, 0x00, 0x08, 0x00, 0x00, 0x5A, 0x02, false},
+      {"$23, $0219 $08", 0x23, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x5A, 0x02, false},
+      {"$23, $0219 $40", 0x23, 0x00, 0x00, 0x40, 0x00, 0x08, 0x00, 0x00, 0x77, 0x02, false},
+      {"$23, $0219 $80", 0x23, 0x00, 0x00, 0x80, 0x00, 0x08, 0x00, 0x00, 0x77, 0x02, false},
   };
   for (const Case& c : cases) {
     boot_with(false, [](Prog2Image& img) { img.put(0x03E702, {0x30, 0x80}); });
@@ -495,6 +502,38 @@ TEST_F(ProbeRoutine, FoundCodeOfTheSoundRequest) {
     EXPECT_EQ(ram(0x06DE), c.want6de) << c.name;
     EXPECT_EQ(ram(0x000F), c.want0f) << c.name;
     EXPECT_EQ(ram(0x1600), c.request ? 0x04 : 0x77) << c.name;
+  }
+}
+
+// A probe's code below its quarter's threshold, not $FD and no class $E5FA
+// stops, with $070E clear and dp $04 (the low nibble of $0237 the probe
+// left) below 5: $E601 (no match), $0237 keeps its high nibble, the
+// guarded set-up (gated off by dp $0B), dp $A0, $043C, $0284 and dp $28
+// cleared, then the scan.
+TEST_F(ProbeRoutine, ProbeCodeBelowItsThresholdGoesToTheSetUp) {
+  for (uint8_t v237 : {0x53, 0xA4}) {
+    SetUp();
+    ram(0x0237) = v237;
+    ram(0x00EB) = 0x10;
+    ram(0x00A0) = 0x01;
+    ram(0x070E) = 0x00;
+    ram(0x000B) = 0x00;
+    ram(0x043C) = ram(0x0284) = ram(0x0028) = 0x77;
+    ram(grid_cell(0, 0x11)) = 0x41;
+    returned(call(fn_03_E3A0_M1X1));
+    Ram want = at_call();
+    uint8_t code = 0;
+    EXPECT_EQ(callee_model::probe_stretch(want, image_, false, &code),
+              callee_model::ProbeStretch::kProbeCode);
+    EXPECT_EQ(code, 0x41);
+    EXPECT_FALSE(callee_model::e706(image_, code));
+    want[0x0237] &= 0xF0;
+    callee_model::guarded_setup(want, image_);
+    want[0x00A0] = want[0x043C] = want[0x0284] = 0x00;
+    want[0x0028] = 0x00;
+    EXPECT_EQ(callee_model::probe_scan(want, image_, false, &code), callee_model::ProbeStretch::kReturned);
+    ram_is(want, "$0237 = " + std::to_string(v237));
+    EXPECT_EQ(ram(0x0237), v237 & 0xF0) << (int)v237;
   }
 }
 

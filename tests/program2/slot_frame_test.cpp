@@ -206,6 +206,7 @@ TEST_F(Frame, ActivationAndFrameCalls) {
       // the flags' other bits with bit 5 clear, then set.
       {"inactive, $03D1 $F3, -1: stays", 0, 0, 0xF3, 0, -1, true, false, true, false, false, false, 1},
       {"inactive, $03D1 $0F: reset", 0, 0, 0x0F, 0, 0, true, false, false, false, false, false, 0},
+      {"inactive, $03D1 $FC: reset", 0, 0, 0xFC, 0, 0, true, false, false, false, false, false, 0},
       {"active, $03D1 $EF: the chain", 0, 0x01, 0xEF, 1, 0, false, true, false, true, false, false, 0},
       {"active, $03D1 $FF: reset", 0, 0x01, 0xFF, 0, 0, true, false, false, true, false, false, 0},
       {"active, flags $DE: no $C113", 0, 0xDE, 0, 1, 0, false, true, false, true, false, false, 0},
@@ -327,6 +328,13 @@ TEST_F(Frame, LinkedSlotStep) {
       {"$85, kind $2D: offset 8", 0, 0x85, 0x2D, 0x01, 0x84, 0x77, 8, false},
       {"$85, side 2: offset 6", 0, 0x85, 0x00, 0x02, 0x84, 0x77, 6, false},
       {"$FD, kind $2D: bits 0-6 count down", 0, 0xFD, 0x2D, 0x01, 0xFC, 0x77, 8, false},
+      // Bits 0-6 count as one number: 3 is past 2, and any one of bits 3-6
+      // alone is past it.
+      {"$83, kind $2D: counts down", 0, 0x83, 0x2D, 0x01, 0x82, 0x77, 8, false},
+      {"$88, kind $2D: counts down", 0, 0x88, 0x2D, 0x01, 0x87, 0x77, 8, false},
+      {"$90, kind $2D: counts down", 0, 0x90, 0x2D, 0x01, 0x8F, 0x77, 8, false},
+      {"$A0, kind $2D: counts down", 0, 0xA0, 0x2D, 0x01, 0x9F, 0x77, 8, false},
+      {"$C0, kind $2D: counts down", 0, 0xC0, 0x2D, 0x01, 0xBF, 0x77, 8, false},
   };
   // X + $11 and the placement add: with either carry on entry.
   both_carries([&] {

@@ -152,6 +152,14 @@ TEST_F(Scan, PairScan) {
       {"kind $2A: skipped", 2, 0x01, 0, 0x2A, 0, 1, 0, false},
       {"kind $2B: tested", 2, 0x01, 0, 0x2B, 0, 0, 1, false},
       {"flag bit 5: skipped", 2, 0x01, 0, 0x01, 0x20, 1, 0, false},
+      // Any other flag bit alone: tested.
+      {"flag bit 0: tested", 2, 0x01, 0, 0x01, 0x01, 0, 1, false},
+      {"flag bit 1: tested", 2, 0x01, 0, 0x01, 0x02, 0, 1, false},
+      {"flag bit 2: tested", 2, 0x01, 0, 0x01, 0x04, 0, 1, false},
+      {"flag bit 3: tested", 2, 0x01, 0, 0x01, 0x08, 0, 1, false},
+      {"flag bit 4: tested", 2, 0x01, 0, 0x01, 0x10, 0, 1, false},
+      {"flag bit 6: tested", 2, 0x01, 0, 0x01, 0x40, 0, 1, false},
+      {"flag bit 7: tested", 2, 0x01, 0, 0x01, 0x80, 0, 1, false},
   };
   both_carries([&] {
     for (const Case& c : cases) {

@@ -186,6 +186,7 @@ TEST_F(Sequence, FlagStep) {
       {"$A7: as $80", 0xA7, 0x01, 0x00, -1, 0x10, 0x00},
       {"$3F: as $20", 0x3F, 0x01, 0x05, 0x3D, 0x50, 0x05},
       {"$18: as $00", 0x18, 0x01, 0x00, -1, 0x10, 0x00},
+      {"$0A: as $01", 0x0A, 0x01, 0x00, 0x3D, 0x10, 0x00},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -224,25 +225,28 @@ TEST_F(Sequence, ReloadAndResetTest) {
       {"reload, dp $09 = $FA, $076A = 0: entry 0", 0x00, 0x01, 0xFA, 0x00, false, 0x31, 1},
       {"reload, dp $09 = $03, $076A = 1: entry 3", 0x00, 0x01, 0x03, 0x01, false, 0x34, 2},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0029 + 2) = 0x03;
-    ram(0x07A2 + 2) = c.v7a2;
-    ram(0x001C + 2) = c.kind;
-    ram(0x0009) = c.dp09;
-    ram(0x076A) = c.v76a;
-    ram(0x005E + 2) = 0x77;
-    ram(0x0047 + 2) = 0x77;
-    ram(0x0257 + 2) = 0x77;
-    g_cpu.X = 2;
-    returned(call(fn_03_CF08_M1X1), c.name);
-    Ram want = at_call();
-    flag_step(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
-    EXPECT_EQ(ram(0x005E + 2), c.value < 0 ? 0x77 : c.value) << c.name;
-    EXPECT_EQ(ram(0x0047 + 2), c.side < 0 ? 0x77 : c.side) << c.name;
-    EXPECT_EQ(ram(0x0029 + 2), c.value >= 0 || c.reset ? 0x00 : 0x03) << c.name;
+  // Flags whose low three bits are 3, 4 or 6 take this path alike.
+  for (uint8_t flags : {0x03, 0x04, 0x06}) {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0029 + 2) = flags;
+      ram(0x07A2 + 2) = c.v7a2;
+      ram(0x001C + 2) = c.kind;
+      ram(0x0009) = c.dp09;
+      ram(0x076A) = c.v76a;
+      ram(0x005E + 2) = 0x77;
+      ram(0x0047 + 2) = 0x77;
+      ram(0x0257 + 2) = 0x77;
+      g_cpu.X = 2;
+      returned(call(fn_03_CF08_M1X1), c.name);
+      Ram want = at_call();
+      flag_step(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
+      EXPECT_EQ(ram(0x005E + 2), c.value < 0 ? 0x77 : c.value) << c.name;
+      EXPECT_EQ(ram(0x0047 + 2), c.side < 0 ? 0x77 : c.side) << c.name;
+      EXPECT_EQ(ram(0x0029 + 2), c.value >= 0 || c.reset ? 0x00 : flags) << c.name;
+    }
   }
   // $CF7C alone: A must be $0E.
   SetUp();
@@ -493,6 +497,7 @@ TEST_F(Sequence, Slot9Step) {
       // dp $09's low two bits alone count.
       {"5, dp $09 $FC: counted", 0x05, 0xFC, 0, 0, 0x06, 1, 1, 0, 0},
       {"5, dp $09 $03: not counted", 0x05, 0x03, 0, 0, 0x05, 0, 0, 0, 0},
+      {"5, dp $09 $02: not counted", 0x05, 0x02, 0, 0, 0x05, 0, 0, 0, 0},
   };
   // The chain's records and the mode's pair add: with either carry on entry.
   both_carries([&] {

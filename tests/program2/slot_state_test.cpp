@@ -367,6 +367,12 @@ TEST_F(SlotState, OverlapHandler) {
            {{0x1F, 0x12}, {0xA0, 1}, {0x0756, 1}},
            {{0x07AE, 8}, {0x1600, 4}},
            3},
+          // The flags' low three bits 1 with bits 3-6 set: the follow-up stage.
+          {"kind 1, flags $79: the kind change",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x79}, {0xA0, 1}, {0x0756, 1}},
+           {{0x0484, 0x01}, {0x1600, 0x02}},
+           3},
           {"kind $14: class 0",
            2,
            {{0x1F, 0x14}, {0x2C, 0x80}, {0xA0, 1}, {0x4A, 1}},

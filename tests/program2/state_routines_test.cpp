@@ -673,7 +673,8 @@ TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
     uint8_t a, v747, v753, v754;
     int row;
     uint8_t b = 0x00;  // A's high byte on entry
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"$C1, $0753 0: row 3", bank_03_B2BA_M1X1, 0, 0xC1, 0, 0, 3},
       {"$C6, $0753 5: row 0 + 1", bank_03_B2BA_M1X1, 0, 0xC6, 5, 0, 1},
       {"$C1, $0753 0, $0754 set: still row 3", bank_03_B2BA_M1X1, 0, 0xC1, 0, 0xFF, 3},
@@ -688,6 +689,9 @@ TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
       {"$3E, $0753 $F8: row 0 + 1", bank_03_B2BA_M1X1, 0, 0x3E, 0xF8, 0x00, 1, 0xFF},
       {"$B2C4 with A = $F3, its high byte set: row 0", fn_03_B2C4_M1X1, 0xF3, 0xC0, 0, 0, 0, 0xFF},
   };
+  // Any one bit of $0753 is the one row further.
+  for (int b = 2; b < 8; b++)
+    cases.push_back({"$C1, $0753 one bit: row 3 + 1", bank_03_B2BA_M1X1, 0, 0xC1, (uint8_t)(1 << b), 0, 4});
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();

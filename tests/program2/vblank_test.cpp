@@ -443,6 +443,14 @@ TEST_F(VBlankHandler, FinishedFrameAgainstTheModel) {
       // the byte 0, then every bit of the byte with the high byte 0.
       {"$005C clear, the byte after it $FF", 0, 0x0000, 0, 0, 0x00, 0x00, 0xFF},
       {"$005C = $FF, the byte after it 0", 0, 0x0400, 0, 0, 0x00, 0xFF, 0x00},
+      // Any one bit of the byte is set.
+      {"$005C = $02", 0, 0x0000, 0, 0, 0x00, 0x02},
+      {"$005C = $04", 0, 0x0400, 0, 0, 0x00, 0x04},
+      {"$005C = $08", 0, 0x0000, 0, 0, 0x00, 0x08},
+      {"$005C = $10", 0, 0x0400, 0, 0, 0x00, 0x10},
+      {"$005C = $20", 0, 0x0000, 0, 0, 0x00, 0x20},
+      {"$005C = $40", 0, 0x0400, 0, 0, 0x00, 0x40},
+      {"$005C = $80", 0, 0x0000, 0, 0, 0x00, 0x80},
   };
   for (const Case& c : cases) {
     SetUp();
