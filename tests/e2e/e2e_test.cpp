@@ -880,7 +880,7 @@ TEST(EndToEnd, ASpecialFileWhereTheImageIsLookedForIsNamed) {
                {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
                 "it is a pipe, not a regular file"},
                {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-                "it is a character device, not a regular file"}};
+                "it is a link to a character device, not a regular file"}};
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
