@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1193,6 +1194,56 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
       EXPECT_EQ(testdir::read_file("saves/save.srm.image").value_or("<none>"), row.record);
     }
   }
+  // A record that cannot be read at all is said for what stands in its
+  // place, with the reason, not as damaged; it stays as it is.
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    std::string reason, shown;
+    fs::file_type type;
+  } refused[] = {
+      {"a folder", [] { return fs::create_directory("saves/save.srm.image"); }, "it is a folder, not a regular file",
+       "is a folder", fs::file_type::directory},
+      {"a pipe", [] { return mkfifo("saves/save.srm.image", 0600) == 0; }, "it is a pipe, not a regular file",
+       "is a pipe", fs::file_type::fifo},
+      {"a link to a device",
+       [] {
+         return mknod("zero", S_IFCHR | 0600, makedev(1, 5)) == 0 &&
+                symlink(fs::absolute("zero").c_str(), "saves/save.srm.image") == 0;
+       },
+       "it is a link to a character device, not a regular file", "is a link to a character device",
+       fs::file_type::symlink},
+      {"a link loop", [] { return symlink("save.srm.image", "saves/save.srm.image") == 0; },
+       std::strerror(ELOOP), "is a link loop", fs::file_type::symlink},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves");
+    fs::remove("zero");
+    fs::create_directories("saves");
+    write_all("saves/save.srm", std::vector<uint8_t>(8192, 0x61));
+    if (!row.make()) {
+      std::printf("[ skipped ] a record that is %s: this user cannot make it\n", row.what);
+      continue;
+    }
+    RtlSetSaveRoot(nullptr);
+    testing::internal::CaptureStderr();
+    RtlSetSaveImage(exact);
+    RtlReadSram();
+    const bool written = RtlWriteSram();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written) << err;
+    EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + a) << err;
+    EXPECT_EQ(std::string(RtlSaveNotice()),
+              "Record saves/save.srm.image " + row.shown + "; this image's saves go to saves/3f0c9a1beeee...");
+    EXPECT_NE(err.find("saves/save.srm.image cannot be read (" + row.reason + "): the files in saves stay as they are, "
+                       "and this image keeps its saves in saves/" + a),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(fs::symlink_status("saves/save.srm.image").type(), row.type) << "left as it was";
+    EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x61));
+  }
+  fs::remove("zero");
 }
 
 // The image's saves in two folders, saves/ (the folder the rule gives it)

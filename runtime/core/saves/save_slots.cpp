@@ -341,13 +341,17 @@ static void keep_off_other_images() {
       std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
                    s_save_root.c_str(), named.substr(0, 16).c_str(), own.c_str());
       break;
-    case RtlSaveOwner::kUnreadable:
-      // Its files may be this image's own: the player is told where to look.
+    case RtlSaveOwner::kUnreadable: {
+      // Its files may be this image's own: the player is told where to look,
+      // and why the record says nothing (what stands in its place, if that).
+      const std::string refused = rtl_save_record_refusal(s_save_root);
+      const std::string what = refused.empty() ? "is damaged (it names no image)" : "cannot be read (" + refused + ")";
       std::fprintf(stderr,
-                   "[saves] %s/save.srm.image is damaged (it names no image): the files in %s stay as they are, and "
-                   "this image keeps its saves in %s\n",
-                   s_save_root.c_str(), s_save_root.c_str(), own.c_str());
+                   "[saves] %s/save.srm.image %s: the files in %s stay as they are, and this image keeps its saves "
+                   "in %s\n",
+                   s_save_root.c_str(), what.c_str(), s_save_root.c_str(), own.c_str());
       break;
+    }
   }
   s_save_root = own;
   RtlEnsureSaveDir();
