@@ -1361,6 +1361,67 @@ TEST_F(Saves, BatteryRamIsWrittenSoonAfterTheGuestLeavesItAlone) {
   EXPECT_FALSE(RtlSramNoteFrame(200.0, 3.0));  // written: clean again
 }
 
+// A battery-RAM write refused during play is said in the window when it
+// happens, once a cause (the in-play writes try again and again), again when
+// the cause changes, and once more when a write goes through; then nothing
+// of it is left for the exit to say.
+TEST_F(Saves, ABatteryRamWriteRefusedDuringPlayIsSaidOnceACauseAndWhenItClears) {
+  RtlSaveFailuresReset();
+  (void)RtlSramTakePlayNotice();
+  std::memset(g_sram, 0x51, g_sram_size);
+  ASSERT_TRUE(RtlWriteSram());  // save.srm is whole: the next write keeps it as .bak first
+  EXPECT_EQ(RtlSramTakePlayNotice(), "") << "a write that goes through says nothing";
+  const struct {
+    const char* what;
+    std::function<void()> make, undo;
+    const char* said;  // the display's words after "Battery save NOT written: "
+  } causes[] = {
+      {"a folder at save.srm.bak", [] { fs::remove("saves/save.srm.bak"); fs::create_directories("saves/save.srm.bak"); },
+       [] { fs::remove("saves/save.srm.bak"); }, "saves/save.srm.bak is a folder"},
+      {"a link to a pipe at save.srm.bak",
+       [] {
+         fs::remove("saves/save.srm.bak");
+         ASSERT_EQ(mkfifo("pipe", 0600), 0);
+         fs::create_symlink(fs::absolute("pipe"), "saves/save.srm.bak");
+       },
+       [] {
+         fs::remove("saves/save.srm.bak");
+         fs::remove("pipe");
+       },
+       "saves/save.srm.bak is a link to a pipe"},
+      {"a failed create", [] { rtl_sram_fail_at(kSramStepCreate); }, [] { rtl_sram_fail_at(kSramStepNone); },
+       "saves/save.srm: refused"},
+  };
+  testing::internal::CaptureStderr();
+  for (const auto& cause : causes) {
+    SCOPED_TRACE(cause.what);
+    cause.make();
+    g_sram[0]++;
+    // Tried again after every quiet spell: said once.
+    EXPECT_FALSE(RtlWriteSram());
+    EXPECT_EQ(RtlSramTakePlayNotice(), std::string("Battery save NOT written: ") + cause.said);
+    EXPECT_FALSE(RtlWriteSram());
+    EXPECT_EQ(RtlSramTakePlayNotice(), "");
+    EXPECT_NE(std::string(RtlSaveFailures()).find("Battery RAM could not be saved"), std::string::npos);
+    cause.undo();
+  }
+  // The cause changed back and forth: said at each change; cleared: said once.
+  causes[0].make();
+  EXPECT_FALSE(RtlWriteSram());
+  EXPECT_EQ(RtlSramTakePlayNotice(), "Battery save NOT written: saves/save.srm.bak is a folder");
+  causes[0].undo();
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(RtlSramTakePlayNotice(), "Battery save written again");
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(RtlSramTakePlayNotice(), "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  // Nothing of it is unsaved now: the exit says nothing.
+  EXPECT_STREQ(RtlSaveFailures(), "") << err;
+  EXPECT_FALSE(RtlSramWriteFailed());
+  EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(g_sram, g_sram + g_sram_size));
+  RtlSaveFailuresReset();
+}
+
 TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   RtlSaveFailuresReset();
   std::memset(g_sram, 0x31, g_sram_size);
@@ -1389,16 +1450,25 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   std::string failures = RtlSaveFailures();
   EXPECT_NE(failures.find("Battery RAM could not be saved: cannot write saves/save.srm: refused"), std::string::npos)
       << failures;
-  EXPECT_NE(failures.find("Could not save slot 5 to saves/save_05.sav: cannot write saves/save_05.sav: refused"),
+  // One line a file: the last failure's (the browser's save of the same slot).
+  EXPECT_NE(failures.find("Could not save the state to saves/save_05.sav: cannot write saves/save_05.sav: refused"),
             std::string::npos)
       << failures;
+  EXPECT_EQ(failures.find("Could not save slot 5"), std::string::npos) << failures;
   EXPECT_NE(err.find("Could not save slot 5"), std::string::npos) << err;
   EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x31));
   EXPECT_EQ(read_all("saves/save_05.sav"), slot);
-  // A later good write clears the battery-RAM failure; the log stays for the exit box.
+  // A later good write of a file is no failure: the exit's box names only
+  // what is still unsaved.
   ASSERT_TRUE(RtlWriteSram());
   EXPECT_FALSE(RtlSramWriteFailed());
-  EXPECT_NE(std::string(RtlSaveFailures()), "");
+  failures = RtlSaveFailures();
+  EXPECT_EQ(failures.find("Battery RAM"), std::string::npos) << failures;
+  EXPECT_NE(failures.find("saves/save_05.sav"), std::string::npos) << failures;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(RtlSaveLoad(1, 4));
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(RtlSaveFailures(), "");
   RtlSaveFailuresReset();
 }
 

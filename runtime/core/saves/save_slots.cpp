@@ -27,8 +27,16 @@ static std::string s_save_root = RtlSavesFolder();
 static std::string s_quick_save_root;
 static SramWriteStep s_fail_at = kSramStepNone;
 static std::string s_last_error;     // why the last file write failed
-static std::string s_failures;       // saves that failed this session, one a line
+// Saves still unsaved, by the file each is about (battery RAM by one name,
+// whichever file it goes to): a later write of the file takes its line away,
+// so that the exit names only what is lost.
+static std::vector<std::pair<std::string, std::string>> s_unsaved;
+static std::string s_failures;       // their lines, one a line
 static bool s_sram_failed = false;   // battery RAM could not be written
+static std::string s_sram_said;      // what the display last said of a refused battery-RAM write
+// What it says next of a battery-RAM file as it is read or written: one of
+// another size set aside, a write refused or through again.
+static std::string s_sram_play_notice;
 static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
 static RtlSaveImage s_image;              // the running image
@@ -57,16 +65,51 @@ SramLoads s_loads;
 }  // namespace
 static void sram_held_now();
 
-static void note_failure(const std::string& line) {
+static constexpr char kSramUnsaved[] = "battery RAM";
+
+static void join_unsaved() {
+  s_failures.clear();
+  for (const auto& u : s_unsaved)
+    if (s_failures.size() < 4096) s_failures += u.second + "\n";
+}
+
+// A save of `file` failed: said on standard error (a line said before for
+// the same file only when `again`) and kept until the file is written.
+static void note_failure(const std::string& file, const std::string& line, bool again = true) {
+  for (auto& u : s_unsaved) {
+    if (u.first != file) continue;
+    if (again || u.second != line) std::fprintf(stderr, "%s\n", line.c_str());
+    u.second = line;
+    join_unsaved();
+    return;
+  }
   std::fprintf(stderr, "%s\n", line.c_str());
-  if (s_failures.size() < 4096) s_failures += line + "\n";
+  s_unsaved.emplace_back(file, line);
+  join_unsaved();
+}
+
+static void note_written(const std::string& file) {
+  for (auto it = s_unsaved.begin(); it != s_unsaved.end(); ++it) {
+    if (it->first != file) continue;
+    s_unsaved.erase(it);
+    join_unsaved();
+    return;
+  }
+}
+
+void RtlNoteSaveFile(const std::string& file, const std::string& failure) {
+  if (failure.empty()) note_written(file);
+  else note_failure(file, failure);
 }
 
 const char* RtlSaveFailures() { return s_failures.c_str(); }
 bool RtlSramWriteFailed() { return s_sram_failed; }
 void RtlSaveFailuresReset() {
+  s_unsaved.clear();
   s_failures.clear();
   s_sram_failed = false;
+  s_sram_said.clear();
+  s_sram_play_notice.clear();
 }
 
 void rtl_sram_fail_at(SramWriteStep step) { s_fail_at = step; }
@@ -240,10 +283,11 @@ bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
   }
   if (held && keep_refused(file, name) && RtlSaveSnapshot(file.c_str())) {
     s_refused.erase(file);
+    note_written(file);
     return true;
   }
   const std::string reason = s_last_error.empty() ? std::string("the state could not be built") : s_last_error;
-  note_failure(std::string("Could not save ") + name + " to " + file + ": " + reason + kept_words(file));
+  note_failure(file, std::string("Could not save ") + name + " to " + file + ": " + reason + kept_words(file));
   if (why) *why = reason;
   return false;
 }
@@ -271,12 +315,21 @@ std::string RtlSaveFailureWords(const std::string& reason) {
   for (size_t i = 0; i < sizeof kCauses / sizeof kCauses[0]; ++i)
     if (reason.find(std::strerror(kCauses[i])) != std::string::npos) return kWords[i];
   // "cannot write <file>: it is a folder, not a regular file" is said
-  // "<file> is a folder".
+  // "<file> is a folder", and so is a copy's: "cannot copy <from> to
+  // <file>: ...", "cannot keep a copy of <from> as <file>: ...".
   std::string said = reason;
-  for (const char* verb : {"cannot write ", "cannot replace "})
+  for (const char* verb : {"cannot write ", "cannot replace ", "cannot read "})
     if (said.rfind(verb, 0) == 0) said.erase(0, std::strlen(verb));
+  for (const char* verb : {"cannot copy ", "cannot keep a copy of "}) {
+    const char* to = std::strcmp(verb, "cannot copy ") == 0 ? " to " : " as ";
+    const size_t at = said.find(to), end = said.find(": it is ");
+    if (said.rfind(verb, 0) == 0 && at != std::string::npos && at < end) said.erase(0, at + 4);
+  }
   const size_t it = said.find(": it is ");
   if (it != std::string::npos) said.replace(it, 8, " is ");
+  const std::string loop = std::string(": ") + std::strerror(ELOOP);
+  if (said.size() > loop.size() && said.compare(said.size() - loop.size(), loop.size(), loop) == 0)
+    said.replace(said.size() - loop.size(), loop.size(), " is a link loop");
   const std::string tail = ", not a regular file";
   if (said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0)
     said.erase(said.size() - tail.size());
@@ -636,6 +689,12 @@ std::string RtlSramTakeNotice() {
   return said;
 }
 
+std::string RtlSramTakePlayNotice() {
+  std::string said;
+  said.swap(s_sram_play_notice);
+  return said;
+}
+
 // The first write after a load that went back past the last write: the
 // save that write put on disk is kept where no rotation reaches, while the
 // file still holds it and this write would move it out (no copy once a
@@ -711,11 +770,20 @@ static bool write_sram() {
 bool RtlWriteSram() {
   if (!g_sram || !g_sram_size) return true;
   if (!write_sram()) {
-    if (!s_sram_failed)
-      note_failure("Battery RAM could not be saved: " + s_last_error + kept_words(RtlSramPathIn(s_save_root, g_sram_size)));
+    note_failure(kSramUnsaved,
+                 "Battery RAM could not be saved: " + s_last_error + kept_words(RtlSramPathIn(s_save_root, g_sram_size)),
+                 false);
     s_sram_failed = true;
+    // Said in the window when it happens, once a cause: the play goes on
+    // with the save in memory, tried again after the game's next change.
+    const std::string words = RtlSaveFailureWords(s_last_error);
+    const std::string said = "Battery save NOT written" + (words.empty() ? "" : ": " + words);
+    if (said != s_sram_said) s_sram_play_notice = s_sram_said = said;
     return false;
   }
+  note_written(kSramUnsaved);
+  if (!s_sram_said.empty()) s_sram_play_notice = "Battery save written again";
+  s_sram_said.clear();
   s_sram_failed = false;
   sram_seen_now();
   sram_on_disk_now();
