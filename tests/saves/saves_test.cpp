@@ -426,7 +426,7 @@ TEST_F(Saves, TheSaveALoadTookBackIsKept) {
     ASSERT_GT(ring_bytes, 0u);
   };
   const std::function<bool()> slot = [] { return RtlSaveLoad(2, 0); };
-  const std::function<bool()> browser = [&] { return core.load_file("saves/save_01.sav"); };
+  const std::function<bool()> browser = [&] { return core.load_file("saves/save_01.sav", nullptr); };
   const std::function<bool()> rewind = [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); };
   const std::function<bool()> rollback = [&] { return core.rollback_load(ring.data(), ring_bytes); };
   const struct {
@@ -513,6 +513,8 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   const std::vector<uint8_t> other(2048, 0x5A);
   write_all("saves/save.srm", other);
   std::memset(g_sram, 0x77, g_sram_size);
+  (void)RtlSramTakeNotice();
+  (void)RtlSramTakePlayNotice();
   testing::internal::CaptureStderr();
   RtlReadSram();
   std::string err = testing::internal::GetCapturedStderr();
@@ -520,6 +522,9 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
                      "kept, and this session's battery RAM is saved as saves/save.8192.srm"),
             std::string::npos)
       << err;
+  // The window says it too, and what the play runs.
+  EXPECT_EQ(RtlSramTakePlayNotice(),
+            "saves/save.srm holds 2048 bytes, not 8192: kept; this play starts blank and saves to save.8192.srm");
   std::memset(g_sram, 0x66, g_sram_size);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(RtlWriteSram());
@@ -534,6 +539,9 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   RtlReadSram();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_sram[10], 0x66);
+  EXPECT_EQ(RtlSramTakePlayNotice(),
+            "saves/save.srm holds 2048 bytes, not 8192: kept; this play loaded save.8192.srm and saves to "
+            "save.8192.srm");
 
   // A short save.srm with a good .bak: the .bak is read and stays.
   fs::remove_all("saves");
@@ -835,6 +843,40 @@ TEST_F(Saves, AutosaveLoadsASlotOnlyOverTheBatteryRamItCarries) {
                      kept[0] + " before this save\n"),
             std::string::npos)
       << err;
+  // A slot the load refuses (another build's, something else in its place)
+  // is told apart from an empty one, with the load's reason for the window.
+  std::vector<uint8_t> newer = {'S', 'L', 'T', 'R', 99, 0, 0, 0};
+  newer.resize(4000, 0x11);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    RtlAutosaveStart start;
+    std::string why;
+  } refused[] = {
+      {"a slot of a newer build", [&] { write_all("saves/save_01.sav", newer); }, RtlAutosaveStart::kRefused,
+       "made by a newer build"},
+      {"a folder at the slot", [] { fs::create_directories("saves/save_01.sav"); }, RtlAutosaveStart::kRefused,
+       "cannot read saves/save_01.sav: it is a folder, not a regular file"},
+      {"no slot", [] {}, RtlAutosaveStart::kNotLoaded, ""},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves/save_01.sav");
+    row.make();
+    std::string why;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RtlAutosaveLoad(0, &why), row.start);
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(why, row.why);
+    if (!row.why.empty()) {
+      EXPECT_NE(said.find("[saves] Could not load slot 1 from saves/save_01.sav: " + row.why), std::string::npos)
+          << said;
+    }
+  }
+  fs::remove_all("saves/save_01.sav");
+  RtlSetSaveImage(RtlSaveImage{});
 }
 
 // A write killed at any moment leaves the file as it was or as it was
@@ -1492,13 +1534,17 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     RtlSaveImage image;
     bool unprivileged;  // run where file permissions bind (a user namespace)
     std::string root, failure;
+    std::string shown;  // what the window says, the start's read and the write
     bool full = false;  // saves/ is a disk of 16 KiB holding 8 KiB of battery RAM without a record
     std::string said = "", unsaid = "";  // what standard error says, and what it must not
   } rows[] = {
+      // The start says it in the words the writes use.
       {"saves is a pipe", [] { ASSERT_EQ(mkfifo("saves", 0600), 0); }, {a, true, false}, false, "saves",
-       "Battery RAM could not be saved: saves is not a folder\n"},
+       "Battery RAM could not be saved: saves is not a folder\n",
+       "Battery save NOT read: saves is not a folder\nBattery save NOT written: saves is not a folder\n"},
       {"saves is a file", [] { write_all("saves", {1}); }, {a, true, true}, false, "saves",
-       "Battery RAM could not be saved: saves is not a folder\n"},
+       "Battery RAM could not be saved: saves is not a folder\n",
+       "Battery save NOT read: saves is not a folder\nBattery save NOT written: saves is not a folder\n"},
       {"saves is read-only",
        [] {
          fs::create_directories("saves");
@@ -1506,12 +1552,14 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
                                       fs::perms::others_exec);
        },
        {b, false, false}, true, "saves/" + b,
-       "Battery RAM could not be saved: cannot create the folder saves/" + b + ": Permission denied\n"},
+       "Battery RAM could not be saved: cannot create the folder saves/" + b + ": Permission denied\n",
+       "Battery save NOT written: no access\n"},
+      // The record's create that fails is the write's failure, said when it happens.
       {"saves is full once the battery RAM without a record is kept", [] { fs::create_directories("saves"); },
        {a, true, true}, false, "saves",
        "Battery RAM could not be saved: cannot write saves/save.srm.image: No space left on device (the previous "
        "file is kept)\n",
-       true,
+       "Battery save NOT written: disk full\n", true,
        "[saves] saves/save.srm had no image record, and this image could not take it (No space left on device): the "
        "files stay as they were, with copies kept as saves/save.srm.unrecorded\n",
        "this image takes it"},
@@ -1540,9 +1588,14 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
       }
       RtlSetSaveRoot(nullptr);
       RtlSetSaveImage(row.image);
+      (void)RtlSramTakeNotice();
+      (void)RtlSramTakePlayNotice();
       RtlReadSram();
       const bool written = RtlWriteSram();
-      const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures();
+      std::string shown;
+      for (const std::string& n : {RtlSramTakeNotice(), RtlSramTakePlayNotice()})
+        if (!n.empty()) shown += n + "\n";
+      const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures() + "|" + shown;
       (void)!write(out[1], said.data(), said.size());
       std::fflush(stderr);
       _exit(written ? 1 : 0);
@@ -1559,7 +1612,7 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
       continue;
     }
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the write failed, as it must: " << said;
-    EXPECT_EQ(said, row.root + "|" + row.failure);
+    EXPECT_EQ(said, row.root + "|" + row.failure + "|" + row.shown);
     if (!row.said.empty()) {
       EXPECT_NE(err.find(row.said), std::string::npos) << err;
     }

@@ -237,6 +237,7 @@ void rtl_slot_keep_before_save(const std::string& path, const std::string& set_a
 }
 
 static bool claim_root(std::string* why);
+static std::string folder_fault(const std::string& root);
 
 bool RtlSaveLoad(int operation, int slot, std::string* why) {
   RtlEnsureSaveDir();
@@ -247,16 +248,26 @@ bool RtlSaveLoad(int operation, int slot, std::string* why) {
   // The player's numbers: slot 1 is the first; the quick slot by name.
   const std::string name = slot == kQuickSlot ? "the quick slot" : "slot " + std::to_string(slot + 1);
   if (!save && !file_exists(path)) {
+    // A saves folder that is none is said as a save into it says it.
+    const std::string fault = folder_fault(path.substr(0, path.find_last_of('/')));
+    if (!fault.empty()) {
+      std::fprintf(stderr, "[saves] Could not load %s from %s: %s\n", name.c_str(), path.c_str(), fault.c_str());
+      if (why) *why = fault;
+      return false;
+    }
     std::printf("*** Nothing loaded: %s is empty (%s)\n", name.c_str(), path.c_str());
     return false;
   }
   std::printf("*** %s %s: %s\n", save ? "Saving" : "Loading", name.c_str(), path.c_str());
   if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
   if (!save) {
-    const bool loaded = RtlLoadSnapshot(path.c_str());
+    std::string reason;
+    const bool loaded = RtlLoadSnapshot(path.c_str(), &reason);
     routine_proof_watch("a slot's load");
     if (loaded) return true;
     s_refused[path].clear();
+    std::fprintf(stderr, "[saves] Could not load %s from %s: %s\n", name.c_str(), path.c_str(), reason.c_str());
+    if (why) *why = reason;
     return false;
   }
   return RtlSaveStateAs(path.c_str(), name.c_str(), why);
@@ -619,24 +630,38 @@ static void read_sram() {
   keep_off_other_images();
   RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
   const std::string p = s_save_root + "/save.srm";
-  if (foreign_sram(p)) {
-    // Another size: another image's save, or a damaged file. It stays as it
-    // is; this session reads and writes its own file beside it.
-    std::fprintf(stderr,
-                 "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
-                 "this session's battery RAM is saved as %s\n",
-                 p.c_str(), file_size(p), (unsigned)g_sram_size, sram_side_path(p).c_str());
-  }
   // A missing, short or overlong file (an interrupted write by an older
   // build, a damaged disk): its previous copy is the best save there is.
   const std::string from = sram_source(s_save_root, g_sram_size);
   const bool previous = from.size() > 4 && from.compare(from.size() - 4, 4, ".bak") == 0;
   const bool loaded = !from.empty() && read_sram_file(from, !previous);
   const std::string main_file = previous ? from.substr(0, from.size() - 4) : p;
+  if (foreign_sram(p)) {
+    // Another size: another image's save, or a damaged file. It stays as it
+    // is; this session reads and writes its own file beside it, and the
+    // window says so: the player would otherwise find the save not played.
+    const std::string side = sram_side_path(p);
+    std::fprintf(stderr,
+                 "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
+                 "this session's battery RAM is saved as %s\n",
+                 p.c_str(), file_size(p), (unsigned)g_sram_size, side.c_str());
+    auto name = [](const std::string& f) { return f.substr(f.find_last_of('/') + 1); };
+    s_sram_play_notice = for_display(p + " holds " + std::to_string(file_size(p)) + " bytes, not " +
+                                      std::to_string(g_sram_size) + ": kept; this play " +
+                                      (loaded ? "loaded " + name(from) + " and saves" : "starts blank and saves") +
+                                      " to " + name(side));
+  }
   // Something in the file's place that is not a file (a pipe, a device, a
-  // folder) is said for what it is, here and in the window.
+  // folder) is said for what it is, here and in the window, and so is a
+  // saves folder that is none, in the words its writes use.
   std::string refused;
-  if (!PlayerFileMissing(main_file.c_str()) && !PlayerFileIsRegular(main_file.c_str(), &refused)) {
+  std::string fault = folder_fault(s_save_root);
+  if (fault.find(" is not a folder") == std::string::npos) fault.clear();  // one not made yet holds nothing
+  if (!fault.empty()) {
+    const std::string line = "Battery save NOT read: " + fault;
+    std::fprintf(stderr, "[saves] %s\n", line.c_str());
+    s_sram_notice = for_display(line);
+  } else if (!PlayerFileMissing(main_file.c_str()) && !PlayerFileIsRegular(main_file.c_str(), &refused)) {
     const std::string line =
         main_file + " NOT read (" + refused + "); " + (loaded ? "loaded " + from : "no battery RAM loaded");
     std::fprintf(stderr, "[saves] %s\n", line.c_str());

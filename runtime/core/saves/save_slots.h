@@ -25,7 +25,8 @@ std::string rtl_save_slot_path(int slot);
 // whose file a load refused (made by a newer build, by another image, or
 // damaged) is never saved over before a copy of it is kept beside it
 // (rtl_dated_copy_name); a copy that cannot be made fails the save. A failed
-// save's reason goes to why (when given).
+// save's or a refused load's reason goes to why (when given; a load's as
+// RtlLoadSnapshot gives it, also said on standard error by the slot).
 bool RtlSaveLoad(int operation, int slot, std::string* why = nullptr);
 // A slot file that is kept beside itself, as a refused one is, before the
 // next save over it: one the start set aside on purpose, for the reason
