@@ -46,10 +46,17 @@ static void set_why(std::string* why, const std::string& text) {
   if (why) *why = text;
 }
 
-static bool refuse_mode(mode_t mode, std::string* why) {
+static bool refuse_mode(mode_t mode, std::string* why, bool linked = false) {
   if (S_ISREG(mode)) return false;
-  set_why(why, refusal_of(mode));
+  set_why(why, refusal_of(mode, linked));
   return true;
+}
+
+// Whether path itself is a symbolic link: a refusal names it as one, when
+// read as when written.
+static bool is_link(const char* path) {
+  struct stat lst;
+  return lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode);
 }
 
 bool PlayerFileIsRegular(const char* path, std::string* why) {
@@ -62,7 +69,7 @@ bool PlayerFileIsRegular(const char* path, std::string* why) {
     set_why(why, std::strerror(errno));
     return false;
   }
-  return !refuse_mode(st.st_mode, why);
+  return !refuse_mode(st.st_mode, why, !S_ISREG(st.st_mode) && is_link(path));
 }
 
 int OpenPlayerFile(const char* path, std::string* why) {
@@ -75,7 +82,8 @@ int OpenPlayerFile(const char* path, std::string* why) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || refuse_mode(st.st_mode, why)) {  // swapped after the check
+  // A file swapped after the check is refused here.
+  if (fstat(fd, &st) != 0 || refuse_mode(st.st_mode, why, !S_ISREG(st.st_mode) && is_link(path))) {
     if (why && why->empty()) *why = std::strerror(errno);
     close(fd);
     return -1;

@@ -17,7 +17,9 @@ constexpr size_t kShaderFileMaxBytes = 1u << 20;  // shader sources and presets
 constexpr size_t kTextureFileMaxBytes = 32u << 20;
 
 // Whether path names a regular file (symbolic links followed), checked
-// without opening it; false with the reason in why (when given).
+// without opening it; false with the reason in why (when given), in the
+// writers' words: a link is named as one ("it is a link to a character
+// device, not a regular file").
 bool PlayerFileIsRegular(const char* path, std::string* why);
 // A read-only descriptor (close-on-exec) of a regular file, or -1 with the
 // reason in why.

@@ -77,13 +77,16 @@ bool save_state(const Runtime& runtime, std::string* error) {
   file_replace_sweep(dest.c_str());
   FileReplaceTemp t;
   std::string why;
-  if (!file_replace_begin(dest.c_str(), &t, &why)) return fail("cannot write mod state");
+  // Each failure keeps its reason: the player sees it in the launcher's
+  // footer or the refusal's box.
+  if (!file_replace_begin(dest.c_str(), &t, &why))
+    return fail("cannot write mod state: " + dest.string() + ": " + why);
   if (!file_replace_write(&t, text.data(), text.size(), &why)) {
     file_replace_abandon(&t);
-    return fail("cannot finish writing mod state");
+    return fail("cannot finish writing mod state: " + why);
   }
   // A failure at the disk's commit is the write's, not the rename's.
-  if (!file_replace_sync(&t, &why)) return fail("cannot finish writing mod state");
+  if (!file_replace_sync(&t, &why)) return fail("cannot finish writing mod state: " + why);
   if (!file_replace_commit(&t, &why)) return fail("cannot publish mod state: " + why);
   return true;
 }

@@ -207,8 +207,8 @@ const char* host_main_loop() {
     // Battery RAM the guest changed and then left alone is written at once,
     // so a crash or a power cut loses seconds rather than the session.
     RtlSramNoteFrame(now_seconds(), kSramSettleSeconds);
-    const std::string sram_said = RtlSramTakeNotice();
-    if (!sram_said.empty()) snes_osd_queue_wrapped(sram_said.c_str(), 8000);
+    for (const std::string& sram_said : {RtlSramTakeNotice(), RtlSramTakePlayNotice()})
+      if (!sram_said.empty()) snes_osd_queue_wrapped(sram_said.c_str(), 8000);
 
     // 3: volume demo.
     if (s_diag.volume_demo >= 0 && (long)frames == s_diag.volume_demo) {

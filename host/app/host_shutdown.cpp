@@ -55,9 +55,9 @@ int shutdown_and_exit(const char* reason, const StartClock& clock) {
                          wall > 0 ? g_loop_stats.frames / wall : 0.0, cpu);
   // Battery RAM before the autosave's slot: a stop or a failure between the
   // two leaves the newest battery RAM on disk, and the start does not load
-  // the slot over it. A failed autosave loses the session's progress as a
-  // failed battery-RAM write does: both are said in the box and in the exit
-  // status.
+  // the slot over it. What is still unsaved now (battery RAM, the autosave,
+  // a slot or its picture that failed and was not written since) is said in
+  // the box and in the exit status, both alike.
   RtlWriteSram();
   const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
   if (g_config.autosave && !autosave_failed) snes_savestate_menu_note_slot_saved(0);  // its thumbnail too
@@ -96,6 +96,6 @@ int shutdown_and_exit(const char* reason, const StartClock& clock) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  if (RtlSramWriteFailed() || autosave_failed) return 1;
+  if (saves_failed) return 1;
   return g_script_failed ? 3 : 0;
 }

@@ -39,8 +39,17 @@ void startup_open_gamepads() {
 // start read stays for the player to load by hand.
 void startup_load_autosave() {
   if (!g_config.autosave) return;
-  if (RtlAutosaveLoad(0) == RtlAutosaveStart::kOtherBatteryRam)
+  std::string why;
+  const RtlAutosaveStart loaded = RtlAutosaveLoad(0, &why);
+  if (loaded == RtlAutosaveStart::kOtherBatteryRam)
     snes_osd_queue_wrapped("Slot 1 not loaded at start: the battery save differs; load it by hand.", 8000);
+  // One of another build or image, or something else in its place: the
+  // play starts afresh, and says why.
+  if (loaded == RtlAutosaveStart::kRefused) {
+    const std::string words = RtlSaveFailureWords(why);
+    const std::string shown = "Slot 1 NOT loaded at start" + (words.empty() ? "" : ": " + words);
+    snes_osd_queue_wrapped(shown.c_str(), 8000);
+  }
   GameReset();
 }
 

@@ -31,12 +31,16 @@
 #include "launcher/model/launcher_ini_writer.h"
 #include "mods/mod_runtime_host.h"
 #include "runtime/core/coverage/tier2_capture.h"
+#include "services/overlay/osd.h"
 
 // The working directory and config.ini when no --config path was given.
 // Returns the settings file of a read-only install, else null ("config.ini"
 // in the working directory).
 static const char* anchor_and_generate_config(const char* default_text) {
-  int anchored = rerireriru_anchor_to_exe_dir();
+  std::string moved;
+  int anchored = rerireriru_anchor_to_exe_dir(&moved);
+  // Where the player would otherwise look for them in vain, beside the game.
+  if (!moved.empty()) snes_osd_queue_wrapped(moved.c_str(), 10000);
   static char kept[1024];
   const char* config = "config.ini";
   if (anchored == 2 && rerireriru_kept_file_path("config.ini", kept, sizeof kept)) config = kept;

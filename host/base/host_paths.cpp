@@ -1,5 +1,6 @@
 #include "host/base/host_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "base/player_files.h"
+#include <string>
 
 static char s_exe_override[1024];
 static char s_config_home[1024];  // set in a read-only install
@@ -167,9 +167,19 @@ int rerireriru_kept_file_path(const char* name, char* buf, size_t size) {
 
 void rerireriru_paths_reset_homes() { s_config_home[0] = 0; }
 
+// A folder as the window names it: the home folder as "~".
+static std::string shown_folder(const char* folder) {
+  std::string f = folder;
+  const char* home = std::getenv("HOME");
+  const size_t n = home ? std::strlen(home) : 0;
+  if (n > 1 && f.compare(0, n, home) == 0 && (f.size() == n || f[n] == '/')) f = "~" + f.substr(n);
+  if (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
 // A read-only install: settings under the XDG config folder, saves and
 // reports (the working directory) under the XDG data folder.
-static int anchor_to_xdg(const char* exe_folder) {
+static int anchor_to_xdg(const char* exe_folder, std::string* moved) {
   char config[1024], data[1024];
   if (!xdg_folder("XDG_CONFIG_HOME", ".config", config, sizeof config) ||
       !xdg_folder("XDG_DATA_HOME", ".local/share", data, sizeof data) || chdir(data) != 0) {
@@ -177,6 +187,9 @@ static int anchor_to_xdg(const char* exe_folder) {
                  "[Launcher] Executable directory '%s' is not writable and no XDG folder can be made; config and "
                  "saves stay in the current directory.\n",
                  exe_folder);
+    char cwd[1024];
+    if (moved && getcwd(cwd, sizeof cwd))
+      *moved = "Game folder not writable: settings and saves stay in " + shown_folder(cwd);
     return 0;
   }
   std::snprintf(s_config_home, sizeof s_config_home, "%s", config);
@@ -184,19 +197,45 @@ static int anchor_to_xdg(const char* exe_folder) {
                "[Launcher] Executable directory '%s' is not writable; settings are kept in '%s', saves and "
                "reports in '%s'.\n",
                exe_folder, config, data);
+  if (moved)
+    *moved = "Game folder not writable: settings in " + shown_folder(config) + ", saves in " +
+             shown_folder(data);
   return 2;
 }
 
-int rerireriru_anchor_to_exe_dir() {
+// Whether a file can be made in folder, asked without opening anything that
+// stands there: a file with no name (gone with the process, whenever it
+// ends), else, where the file system has none, a fresh name made only where
+// nothing is (never following a link) and removed at once.
+static bool folder_writable(const char* folder) {
+  int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  for (unsigned n = 0; n < 100; ++n) {
+    char probe[1100];
+    const int len =
+        std::snprintf(probe, sizeof probe, "%s.rerireriru_write_probe-%ld-%u", folder, (long)getpid(), n);
+    if (len <= 0 || (size_t)len >= sizeof probe) return false;
+    fd = open(probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      unlink(probe);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+int rerireriru_anchor_to_exe_dir(std::string* moved) {
+  if (moved) moved->clear();
   char dir[1024];
   exe_dir(dir, sizeof dir);
   if (dir_unknown(dir)) return 0;
-  char probe[1024];
-  int n = std::snprintf(probe, sizeof probe, "%s.rerireriru_write_probe", dir);
-  FILE* f = (n > 0 && (size_t)n < sizeof probe) ? CreatePlayerFile(probe, nullptr) : nullptr;
-  if (!f) return anchor_to_xdg(dir);
-  std::fclose(f);
-  std::remove(probe);
+  if (!folder_writable(dir)) return anchor_to_xdg(dir, moved);
   if (chdir(dir) != 0) {
     std::fprintf(stderr, "[Launcher] Could not change directory to '%s'.\n", dir);
     return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Lexical absolute form of path (the working directory joined and "." / ".."
 // folded); the file need not exist. 0 on bad arguments, failure or overflow.
@@ -14,8 +15,11 @@ int rerireriru_exe_dir_path(const char* relative, char* buf, size_t size);
 // writable (1). A read-only install moves it to the XDG data folder
 // ($XDG_DATA_HOME, else ~/.local/share, + "/kavoset") and keeps settings in
 // the XDG config folder ($XDG_CONFIG_HOME, else ~/.config, + "/kavoset"),
-// saying so (2). 0 when it declined and nothing moved.
-int rerireriru_anchor_to_exe_dir();
+// saying so (2). 0 when it declined and nothing moved. Writability is asked
+// without opening anything at a fixed name in the folder. Where settings and
+// saves do not go beside the executable for want of writing there, what the
+// window says of where they go goes to moved (else it is emptied).
+int rerireriru_anchor_to_exe_dir(std::string* moved = nullptr);
 // The config folder of a read-only install ("" otherwise).
 const char* rerireriru_config_home();
 // Path of a file the host keeps (config.ini, keybinds.ini, rom.cfg): in the

@@ -59,9 +59,8 @@ bool host_player_save_slot(int slot) {
   std::string why;
   if (RtlSaveLoad(1, slot, &why)) {
     // The slot's thumbnail from the last game picture, as the browser's
-    // own save writes it.
-    snes_savestate_menu_note_slot_saved(slot);
-    say_slot_done(slot, true);
+    // own save writes it; one that cannot be written says so itself.
+    if (snes_savestate_menu_note_slot_saved(slot)) say_slot_done(slot, true);
     return true;
   }
   // "Slot 3 NOT saved: disk full" fits one line of the display; a reason by
@@ -76,13 +75,19 @@ bool host_player_load_slot(int slot) {
   const std::string path = rtl_save_slot_path(slot);
   struct stat st;
   const bool there = stat(path.c_str(), &st) == 0;
-  if (RtlSaveLoad(2, slot)) {
+  std::string why;
+  if (RtlSaveLoad(2, slot, &why)) {
     GameReset();
     say_slot_done(slot, false);
     return true;
   }
-  const std::string text = slot_name(slot) + (there ? " could NOT be loaded" : " is empty");
-  snes_osd_push(text.c_str(), 4000);
+  // "Slot 3 NOT loaded: saves/save_03.sav is a folder", as a save says why
+  // ("saves is not a folder" too).
+  const std::string words = RtlSaveFailureWords(why);
+  const std::string text = slot_name(slot) + (!words.empty() ? " NOT loaded: " + words
+                                              : there        ? " could NOT be loaded"
+                                                             : " is empty");
+  snes_osd_push_wrapped(text.c_str(), 5000);
   return false;
 }
 

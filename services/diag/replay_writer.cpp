@@ -1,25 +1,29 @@
 #include "services/diag/replay_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "services/diag/diag_queue.h"
-#include "services/diag/dump_files.h"
+#include "base/file_replace.h"
 #include "base/fnv1a.h"
 #include "base/le_bytes.h"
+#include "base/player_files.h"
+#include "services/diag/diag_queue.h"
+#include "services/diag/dump_files.h"
 
 namespace {
 constexpr uint32_t kRingBytes = 0x1000000;
 constexpr uint32_t kHeaderBytes = 28;
 constexpr uint32_t kMaxCommand = 0xFFFFFF;
 constexpr size_t kFileBuffer = 0x10000;
-constexpr size_t kCopyBlock = 8192;
 constexpr uint64_t kFlushEveryMs = 100;
 
 enum { kErrQueueFull = 1, kErrInvalid = 2, kErrFile = 3 };
@@ -176,33 +180,29 @@ static bool flush_replay(ReplayFiles* f) {
   return ok;
 }
 
+// The replay file and its snapshots are written in place by the player-file
+// writer: a pipe, a device or a folder at the name (or a link to one) is
+// refused by name on standard error and never opened.
 static std::FILE* create_buffered(const std::string& path, std::vector<char>* buffer) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = CreatePlayerFileSaying("replay writer", path.c_str());
   if (f) std::setvbuf(f, buffer->data(), _IOFBF, buffer->size());
   return f;
 }
 
-// Copies source to destination when the source exists; *made tells whether
-// the destination was created.
+// Copies source to destination when the source exists: read as a player's
+// file is (never waiting on a pipe), written whole through a temporary file
+// of its own. *made tells whether the destination was written.
 static bool copy_optional(const char* source, const std::string& destination, bool* made) {
   *made = false;
   if (!*source) return true;
-  std::FILE* in = std::fopen(source, "rb");
-  if (!in) return errno == ENOENT;
-  std::FILE* out = std::fopen(destination.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
-  *made = true;
-  bool ok = true;
-  char block[kCopyBlock];
-  size_t n;
-  while (ok && (n = std::fread(block, 1, sizeof block, in)) > 0) ok = std::fwrite(block, 1, n, out) == n;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  ok = std::fclose(out) == 0 && ok;
-  return ok;
+  std::string why;
+  size_t n = 0;
+  char* bytes = ReadPlayerFile(source, kSettingsFileMaxBytes, &n, &why);
+  if (!bytes) return PlayerFileMissing(source);
+  *made = file_replace(destination.c_str(), bytes, n, &why);
+  std::free(bytes);
+  if (!*made) std::fprintf(stderr, "replay writer: cannot write %s: %s\n", destination.c_str(), why.c_str());
+  return *made;
 }
 
 static std::string field(const uint8_t* payload, size_t at, size_t capacity) {
@@ -237,8 +237,11 @@ static bool begin_replay(ReplayFiles* f, const uint8_t* payload, uint32_t length
     if (made) f->created.push_back(path + c.suffix);
     if (!ok) return false;
   }
-  DumpWriteResult r = dump_write_file((path + ".mods.txt").c_str(), mods.data(), mods.size());
+  std::string why;
+  DumpWriteResult r = dump_write_file((path + ".mods.txt").c_str(), mods.data(), mods.size(), &why);
   if (r != kDumpCannotOpen) f->created.push_back(path + ".mods.txt");
+  if (r != kDumpWritten)
+    std::fprintf(stderr, "replay writer: cannot write %s.mods.txt: %s\n", path.c_str(), why.c_str());
   return r == kDumpWritten;
 }
 
@@ -269,7 +272,8 @@ static int remove_created(ReplayFiles* f, const uint8_t* payload, uint32_t lengt
   auto it = std::find(f->created.begin(), f->created.end(), path);
   if (it == f->created.end()) return kErrInvalid;
   f->created.erase(it);
-  if (std::remove(path.c_str()) != 0 && errno != ENOENT) return kErrFile;
+  // unlink never takes a folder that came to stand at the name since.
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return kErrFile;
   return 0;
 }
 

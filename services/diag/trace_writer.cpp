@@ -1,6 +1,7 @@
 #include "services/diag/trace_writer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "services/diag/diag_queue.h"
 #include "base/le_bytes.h"
+#include "base/player_files.h"
+#include "services/diag/diag_queue.h"
 
 namespace {
 constexpr uint32_t kRingBytes = 0x400000;
@@ -53,12 +55,16 @@ static bool close_segment(Segment* s) {
   return ok;
 }
 
+// A segment is written in place by the player-file writer: a pipe, a device
+// or a folder at its name (or a link to one) is refused by name on standard
+// error, never opened, and the open never waits. Only a segment this writer
+// made goes, by unlink, which never takes a folder.
 static bool open_segment(const SnesTraceWriter* w, Segment* s, unsigned n) {
   if (n > (unsigned)w->keep_segments) {
     std::string old = segment_path(w, n - (unsigned)w->keep_segments);
-    if (std::remove(old.c_str()) != 0 && errno != ENOENT) return false;
+    if (unlink(old.c_str()) != 0 && errno != ENOENT) return false;
   }
-  std::FILE* f = std::fopen(segment_path(w, n).c_str(), "wb");
+  std::FILE* f = CreatePlayerFileSaying("trace writer", segment_path(w, n).c_str());
   if (!f) return false;
   bool ok = std::setvbuf(f, s->buffer.data(), _IOFBF, s->buffer.size()) == 0;
   ok = ok && (w->header.empty() || std::fwrite(w->header.data(), 1, w->header.size(), f) == w->header.size());

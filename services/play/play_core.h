@@ -29,7 +29,8 @@ struct PlayCore {
   void (*ensure_save_dir)();
   // A failure is told on standard error; why gets its reason.
   bool (*save_file)(const char* path, std::string* why);
-  bool (*load_file)(const char* path);
+  // A refused load's reason goes to why (RtlLoadSnapshot's words).
+  bool (*load_file)(const char* path, std::string* why);
 };
 
 const PlayCore& play_core();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -68,13 +69,38 @@ bool thumb_path(int slot, char (&out)[256]) {
   return n > 0 && n < (int)sizeof out;
 }
 
-// The slot's file exists and is not empty; its modification time.
-bool slot_used(int slot, time_t* mtime) {
+// The slot's file exists and is not empty; its modification time. Only a
+// regular file holds a state: what else stands at the slot's name (a
+// folder, a pipe, a link to a device) makes the slot unusable, why not
+// going to `unusable` ("it is a folder, not a regular file").
+bool slot_used(int slot, time_t* mtime, const char** unusable = nullptr) {
   char path[192];
   struct stat st;
-  if (!slot_path(slot, path) || stat(path, &st) != 0 || st.st_size <= 0) return false;
+  if (unusable) *unusable = nullptr;
+  if (!slot_path(slot, path)) return false;
+  if (stat(path, &st) != 0) {
+    if (errno == ELOOP && unusable) *unusable = "it is a link loop, not a regular file";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (unusable) *unusable = PlayerFileWriteRefusal(path, nullptr);
+    return false;
+  }
+  if (st.st_size <= 0) return false;
   if (mtime) *mtime = st.st_mtime;
   return true;
+}
+
+// The player's name of a slot: "Slot 3", or "Quick slot".
+std::string slot_name(int slot) {
+  return slot == kQuick ? std::string("Quick slot") : "Slot " + std::to_string(slot + 1);
+}
+
+// The panel's status line in capitals, cut to its 61 letters.
+void set_status_text(const std::string& text) {
+  std::snprintf(s_status, sizeof s_status, "%s", text.c_str());
+  for (char* c = s_status; *c; ++c) *c = (char)std::toupper((unsigned char)*c);
+  s_dirty = 1;
 }
 
 void sample_thumb(const uint32_t* pixels, int width, int height) {
@@ -87,9 +113,29 @@ int read_thumb(int slot, uint32_t* buffer) {
   return thumb_path(slot, path) && snes_thumb_read(path, buffer) ? 1 : 0;
 }
 
-void write_thumb(int slot) {
+// The slot's thumbnail from the live picture. One that cannot be written is
+// said on standard error and the display by its file and reason, and kept
+// among the saves still unsaved until a later write of it: the slot would
+// otherwise show an older picture without a word. Empty when written (or
+// there was no picture to write); else the display's words.
+std::string write_thumb(int slot) {
   char path[256];
-  if (s_have_live_thumb && thumb_path(slot, path)) snes_thumb_write(path, s_live_thumb);
+  if (!s_have_live_thumb || !thumb_path(slot, path)) return "";
+  const bool older = PlayerFileIsRegular(path, nullptr);
+  std::string why;
+  if (snes_thumb_write(path, s_live_thumb, &why)) {
+    RtlNoteSaveFile(path, "");
+    return "";
+  }
+  const std::string reason = std::string("cannot write ") + path + ": " + why;
+  const std::string name = slot == kQuick ? std::string("the quick slot") : "slot " + std::to_string(slot + 1);
+  RtlNoteSaveFile(path, "Could not save the picture of " + name + " to " + path + ": " + why +
+                            (older ? " (the slot shows its previous picture)" : ""));
+  std::string words = RtlSaveFailureWords(reason);
+  if (words.empty()) words = "refused";
+  const std::string shown = slot_name(slot) + " saved; picture NOT saved: " + words;
+  snes_osd_push_wrapped(shown.c_str(), 5000);
+  return words;
 }
 
 void scan_thumbs() {
@@ -97,17 +143,19 @@ void scan_thumbs() {
   s_thumbs_scanned = 1;
 }
 
-int write_slot(int slot) {
+// After a save into the slot: its thumbnail. The display's words when the
+// picture could not be written (said already), else empty.
+std::string write_slot(int slot) {
   if (s_compose) {
     int w = 0, h = 0;
     if (s_compose(composed, kComposePixels, &w, &h) && w > 0 && h > 0 && (long)w * h <= kComposePixels)
       sample_thumb(composed, w, h);
   }
-  if (slot > kQuick) return 1;
-  write_thumb(slot);
+  if (slot > kQuick) return "";
+  const std::string picture = write_thumb(slot);
   scan_thumbs();
   s_dirty = 1;
-  return 1;
+  return picture;
 }
 
 void close_menu() {
@@ -143,9 +191,24 @@ void say_save_failure(int slot, const std::string& why) {
   char status[sizeof s_status];
   if (quick) std::snprintf(status, sizeof status, "QUICK SLOT NOT SAVED: %s", words.c_str());
   else std::snprintf(status, sizeof status, "SLOT %02d NOT SAVED: %s", slot + 1, words.c_str());
-  for (char* c = status; *c; ++c) *c = (char)std::toupper((unsigned char)*c);
-  std::memcpy(s_status, status, sizeof s_status);
-  s_dirty = 1;
+  set_status_text(status);
+}
+
+// A load that failed, or a slot that holds no state, says why on the panel
+// and on the display as a failed save does: "SLOT 03 NOT LOADED:
+// SAVES/SAVE_03.SAV IS A FOLDER".
+void say_load_failure(int slot, const std::string& why) {
+  const std::string words = RtlSaveFailureWords(why);
+  const std::string shown = slot_name(slot) + (words.empty() ? " could NOT be loaded" : " NOT loaded: " + words);
+  snes_osd_push_wrapped(shown.c_str(), 5000);
+  if (words.empty()) {
+    set_status(slot == kQuick ? "QUICK LOAD FAILED" : "LOAD FAILED: SLOT %02d", slot + 1);
+    return;
+  }
+  char status[sizeof s_status];
+  if (slot == kQuick) std::snprintf(status, sizeof status, "QUICK SLOT NOT LOADED: %s", words.c_str());
+  else std::snprintf(status, sizeof status, "SLOT %02d NOT LOADED: %s", slot + 1, words.c_str());
+  set_status_text(status);
 }
 
 void menu_submit(int save) {
@@ -170,7 +233,14 @@ void menu_submit(int save) {
     core.ensure_save_dir();
     std::string why;
     if (slot_path(slot, path) && core.save_file(path, &why)) {
-      write_slot(slot);
+      const std::string picture = write_slot(slot);
+      if (!picture.empty()) {
+        char status[sizeof s_status];
+        if (quick) std::snprintf(status, sizeof status, "QUICK STATE SAVED; PICTURE NOT: %s", picture.c_str());
+        else std::snprintf(status, sizeof status, "SAVED SLOT %02d; PICTURE NOT: %s", slot + 1, picture.c_str());
+        set_status_text(status);
+        return;
+      }
       set_status(quick ? "QUICK STATE SAVED" : "SAVED SLOT %02d", slot + 1);
       // The player sees slots numbered from 01 on the panel; the message agrees.
       if (quick) snes_osd_push("Quick state saved", 0);
@@ -180,20 +250,37 @@ void menu_submit(int save) {
     }
     return;
   }
-  if (!slot_used(slot, nullptr)) {
+  const char* unusable = nullptr;
+  if (!slot_used(slot, nullptr, &unusable)) {
+    if (unusable && slot_path(slot, path)) {
+      say_load_failure(slot, std::string("cannot read ") + path + ": " + unusable);
+      return;
+    }
     set_status(quick ? "QUICK SLOT IS EMPTY" : "SLOT %02d IS EMPTY", slot + 1);
     if (quick) snes_osd_push("Quick slot is empty", 0);
     else snes_osd_push_slot_empty(slot + 1);
     return;
   }
-  if (slot_path(slot, path) && core.load_file(path)) {
+  std::string why;
+  if (slot_path(slot, path) && core.load_file(path, &why)) {
     if (quick) snes_osd_push("Quick state loaded", 0);
     else snes_osd_push_slot_loaded(slot + 1);
     if (netplay() && snes_netplay_menu_paused() && snes_netplay_is_host()) snes_netplay_menu_close();
     else close_menu();
   } else {
-    set_status(quick ? "QUICK LOAD FAILED" : "LOAD FAILED: SLOT %02d", slot + 1);
+    say_load_failure(slot, why);
   }
+}
+
+// "it is a link to a pipe, not a regular file" as the panel says it: "A
+// LINK TO A PIPE".
+void set_panel_words(char* out, size_t size, const char* refusal) {
+  std::string words = refusal;
+  if (words.rfind("it is ", 0) == 0) words.erase(0, 6);
+  const size_t tail = words.find(", not a regular file");
+  if (tail != std::string::npos) words.erase(tail);
+  std::snprintf(out, size, "%s", words.c_str());
+  for (char* c = out; *c; ++c) *c = (char)std::toupper((unsigned char)*c);
 }
 
 void select_slot(int slot) {
@@ -211,9 +298,9 @@ void step(int dir) {
   snes_netplay_menu_cursor(s_selected);
 }
 
-void draw_slot_thumb(int slot, int y0, bool used) {
+void draw_slot_thumb(int slot, int y0, bool used, bool unusable) {
   const int bx = 108, by = y0 + 3, bw = 116, bh = 100;
-  if (s_have_thumb[slot]) {
+  if (s_have_thumb[slot] && !unusable) {
     for (int r = 0; r < bh; ++r) {
       const uint32_t* src = s_thumbs[slot] + (r * kThumbHeight / bh) * kThumbWidth;
       uint32_t* dst = s_panel + (by + r) * kPanelW + bx;
@@ -221,8 +308,8 @@ void draw_slot_thumb(int slot, int y0, bool used) {
     }
   } else {
     snes_ovl_fill_rect(s_panel, kPanelW, kPanelH, bx, by, bw, bh, 0xFF242A35u);
-    snes_ovl_draw_text(s_panel, kPanelW, kPanelH, 142, y0 + 46, used ? "SAVED" : "NEW",
-                       used ? 0xFF9AA3B2u : 0xFF707887u, 1);
+    snes_ovl_draw_text(s_panel, kPanelW, kPanelH, unusable ? 134 : 142, y0 + 46,
+                       unusable ? "NO SAVE" : used ? "SAVED" : "NEW", used ? 0xFF9AA3B2u : 0xFF707887u, 1);
   }
   snes_ovl_stroke_rect(s_panel, kPanelW, kPanelH, bx, by, bw, bh, 0xFF3A4352u);
 }
@@ -245,7 +332,8 @@ void rasterize_panel() {
     const int slot = first + row, y0 = 52 + 112 * row;
     const bool sel = slot == s_selected;
     time_t mtime = 0;
-    const bool used = slot_used(slot, &mtime);
+    const char* unusable = nullptr;
+    const bool used = slot_used(slot, &mtime, &unusable);
     snes_ovl_fill_rect(p, W, H, 20, y0, 472, 106, sel ? 0xFF2B2830u : 0xFF191D27u);
     snes_ovl_stroke_rect(p, W, H, 20, y0, 472, 106, sel ? 0xFFFFD24Du : 0xFF303746u);
     if (slot == kQuick) std::snprintf(text, sizeof text, "QUICK");
@@ -256,11 +344,20 @@ void rasterize_panel() {
       std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
       snes_ovl_draw_text(p, W, H, 32, y0 + 28, text, 0xFF7F8796u, 1);
     }
-    draw_slot_thumb(slot, y0, used);
+    draw_slot_thumb(slot, y0, used, unusable != nullptr);
     struct tm local {};
-    if (used && localtime_r(&mtime, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    else std::snprintf(text, sizeof text, "NEW SLOT");
-    snes_ovl_draw_text(p, W, H, 242, y0 + 42, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
+    if (unusable) {
+      // Something that holds no state stands at the slot's name: not a save,
+      // and not empty either. Why, in the panel's words ("A FOLDER").
+      std::snprintf(text, sizeof text, "NOT USABLE:");
+      snes_ovl_draw_text(p, W, H, 242, y0 + 42, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
+      set_panel_words(text, sizeof text, unusable);
+      snes_ovl_draw_text(p, W, H, 242, y0 + 56, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
+    } else {
+      if (used && localtime_r(&mtime, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+      else std::snprintf(text, sizeof text, "NEW SLOT");
+      snes_ovl_draw_text(p, W, H, 242, y0 + 42, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
+    }
     if (sel) snes_ovl_draw_text(p, W, H, 420, y0 + 84, "SELECT", 0xFFFFD24Du, 1);
   }
   snes_ovl_fill_rect(p, W, H, 0, 388, 512, 60, 0xFF171B25u);
@@ -315,7 +412,7 @@ bool snes_thumb_read(const char* path, uint32_t* pixels) {
   return true;
 }
 
-bool snes_thumb_write(const char* path, const uint32_t* pixels) {
+bool snes_thumb_write(const char* path, const uint32_t* pixels, std::string* why) {
   if (!path) return false;
   static uint8_t raw[kThumbFileBytes];
   std::memcpy(raw, "STHB", 4);
@@ -326,7 +423,7 @@ bool snes_thumb_write(const char* path, const uint32_t* pixels) {
     for (int b = 0; b < 4; ++b) raw[12 + 4 * i + b] = (uint8_t)(pixels[i] >> (8 * b));
   // As the slot is: through a temporary file, so a stop mid-write leaves the
   // old thumbnail or the new one.
-  return file_replace(path, raw, sizeof raw);
+  return file_replace(path, raw, sizeof raw, why);
 }
 
 void snes_savestate_menu_set_compose(StateThumbnailFn compose) { s_compose = compose; }
@@ -420,11 +517,12 @@ int snes_savestate_menu_overlay_image(const uint32_t** pixels, int* width, int* 
 
 int snes_savestate_menu_selected() { return s_selected; }
 
-void snes_savestate_menu_note_slot_saved(int slot) {
-  if (slot < 0 || slot > kQuick) return;
-  write_thumb(slot);
+bool snes_savestate_menu_note_slot_saved(int slot) {
+  if (slot < 0 || slot > kQuick) return true;
+  const bool written = write_thumb(slot).empty();
   scan_thumbs();
   s_dirty = 1;
+  return written;
 }
 
 void snes_savestate_menu_viewport(int w, int h, int* x, int* y, int* vw, int* vh) {
@@ -482,7 +580,8 @@ int snes_savestate_menu_netplay_write_slot(int slot) {
   core.ensure_save_dir();
   char path[192];
   if (!slot_path(slot, path) || !core.save_file(path, nullptr)) return 0;
-  return write_slot(slot);
+  write_slot(slot);
+  return 1;
 }
 
 const char* snes_savestate_menu_status() { return s_status; }

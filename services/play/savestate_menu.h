@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "services/overlay/overlay_images.h"
 
@@ -32,7 +33,10 @@ void snes_savestate_menu_close();
 // characters are kept.
 void snes_savestate_menu_set_key_help(const char* text);
 int snes_savestate_menu_selected();
-void snes_savestate_menu_note_slot_saved(int slot);
+// After a save into the slot made elsewhere (the slot keys, the autosave):
+// its thumbnail. False when the picture could not be written (said on the
+// display and standard error, and kept among the saves still unsaved).
+bool snes_savestate_menu_note_slot_saved(int slot);
 void snes_savestate_menu_viewport(int width, int height, int* x, int* y, int* w, int* h);
 int snes_savestate_menu_netplay_show();
 void snes_savestate_menu_netplay_hide();
@@ -43,7 +47,7 @@ int snes_savestate_menu_netplay_write_slot(int slot);
 // Thumbnail files: true when `path` holds a valid 128x112 "STHB" picture
 // (read into `pixels`); a damaged file is refused, never trusted.
 bool snes_thumb_read(const char* path, uint32_t* pixels);
-bool snes_thumb_write(const char* path, const uint32_t* pixels);
+bool snes_thumb_write(const char* path, const uint32_t* pixels, std::string* why = nullptr);
 
 // For tests: the status line, and back to the start-up state.
 const char* snes_savestate_menu_status();

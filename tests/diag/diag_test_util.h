@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -111,27 +114,84 @@ inline ::testing::AssertionResult read_json(const std::string& path, JsonValue* 
   return ::testing::AssertionFailure() << path << " is not JSON: " << text;
 }
 
-// Reads a FIFO to its end on a thread of its own; the open waits for the
-// writer's, which lets a test hold a writer thread in its open until then.
-class FifoReader {
+// Holds a thread of this process, found by the name it gave itself, inside a
+// signal handler until release() (or the end of the scope): a writer thread
+// stalls where it stands, so its bounded queue fills, and then goes on as
+// if nothing happened. held() is false when no such thread was found.
+class ThreadHold {
  public:
-  void start(const std::string& path) {
-    thread_ = std::thread([this, path] {
-      int fd = ::open(path.c_str(), O_RDONLY);
-      if (fd < 0) return;
-      char buf[65536];
-      ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) > 0) got_.append(buf, (size_t)n);
-      ::close(fd);
-    });
+  explicit ThreadHold(const char* name) {
+    if (::pipe(gate_) != 0 || ::pipe(entered_) != 0) return;
+    s_gate = gate_[0];
+    s_entered = entered_[1];
+    struct sigaction sa {};
+    sa.sa_handler = hold_here;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGUSR2, &sa, &old_);
+    const pid_t tid = find(name);
+    char c;
+    held_ = tid > 0 && ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR2) == 0 && ::read(entered_[0], &c, 1) == 1;
   }
-  const std::string& finish() {
-    if (thread_.joinable()) thread_.join();
-    return got_;
+  bool held() const { return held_; }
+  void release() {
+    if (!held_) return;
+    held_ = false;
+    char c = 'x';
+    if (::write(gate_[1], &c, 1) == 1) (void)!::read(entered_[0], &c, 1);  // it left the handler
   }
-  ~FifoReader() { finish(); }
+  ~ThreadHold() {
+    release();
+    ::sigaction(SIGUSR2, &old_, nullptr);
+    for (int fd : {gate_[0], gate_[1], entered_[0], entered_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  ThreadHold(const ThreadHold&) = delete;
+  ThreadHold& operator=(const ThreadHold&) = delete;
 
  private:
-  std::thread thread_;
-  std::string got_;
+  static inline int s_gate = -1, s_entered = -1;
+  static void hold_here(int) {
+    char c = 'x';
+    (void)!::write(s_entered, &c, 1);
+    (void)!::read(s_gate, &c, 1);
+    (void)!::write(s_entered, &c, 1);
+  }
+  // The thread's id by its name (the kernel keeps 15 letters), 5 s at most.
+  static pid_t find(const char* name) {
+    const std::string want = std::string(name).substr(0, 15);
+    for (int tries = 0; tries < 500; ++tries) {
+      for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm = read_text(e.path().string() + "/comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm == want) return (pid_t)std::stol(e.path().filename().string());
+      }
+      ::usleep(10 * 1000);
+    }
+    return -1;
+  }
+  int gate_[2] = {-1, -1}, entered_[2] = {-1, -1};
+  struct sigaction old_ {};
+  bool held_ = false;
 };
+
+// Makes a pipe, or a link to a character device made beside it (the null
+// device's numbers; only where this user may make one), at path. False when
+// it could not be made.
+inline bool make_special(const std::string& path, bool link_to_device) {
+  if (!link_to_device) return ::mkfifo(path.c_str(), 0600) == 0;
+  const std::string node = path + ".node";
+  return ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 && ::symlink(node.c_str(), path.c_str()) == 0;
+}
+
+// What make_special made is still there as it was, and nothing was written
+// into the pipe (read through `reader`, a reader's end the test opened
+// without waiting; -1 for none, else closed here).
+inline void expect_special_left(const std::string& path, bool link_to_device, int reader) {
+  struct stat st;
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(link_to_device ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode)) << "left as it was";
+  if (reader < 0) return;
+  char buf[16];
+  EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "nothing written into the pipe";
+  ::close(reader);
+}

@@ -1,6 +1,6 @@
 // The replay writer's bundle files and error codes; FNV-1a is recomputed
-// here. A FIFO as the replay file holds the writer thread in its open so the
-// bounded queue fills.
+// here. The writer thread held in a signal handler lets the bounded queue
+// fill.
 #include "services/diag/replay_writer.h"
 
 #include <gtest/gtest.h>
@@ -243,26 +243,63 @@ TEST_F(ReplayWriterTest, RemoveDeletesOnlyWhatTheWriterMade) {
 
 TEST_F(ReplayWriterTest, QueueFullWhileTheConsumerIsStalled) {
   const std::string p = dir / "r";
-  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
   ASSERT_TRUE(SnesReplayWriterBegin(w_, p.c_str(), "HDR\n", "", "", ""));
-  // The thread now waits in its open of the FIFO.
+  while (!file_exists(p + ".mods.txt")) usleep(1000);
+  usleep(50 * 1000);  // in its wait for commands
+  ThreadHold hold("snes-replay-writer");
+  ASSERT_TRUE(hold.held());
   const auto snap = pattern(1 << 20, 5);
   int accepted = 0;
   while (SnesReplayWriterSnapshot(w_, snap.data(), snap.size())) accepted++;
-  EXPECT_EQ(accepted, (int)((0xFFFFFF - (28 + 20576)) / (28 + snap.size())));
+  EXPECT_EQ(accepted, (int)(0xFFFFFF / (28 + snap.size())));
   EXPECT_STREQ(SnesReplayWriterError(w_), kQueueFull);
   EXPECT_FALSE(SnesReplayWriterEnd(w_));
 
-  FifoReader reader;
-  reader.start(p);
+  hold.release();
   EXPECT_STREQ(destroy(), kQueueFull);
-  const std::string& got = reader.finish();
+  const std::string got = read_text(p);
   // Everything queued before the refusal was still written.
   auto sav = read_bytes(p + ".sav");
   ASSERT_TRUE(sav);
   EXPECT_EQ(sav->size(), (size_t)accepted * snap.size());
   EXPECT_EQ(got.rfind("HDR\nS 0 1048576 " + fnv_hex(snap) + "\n", 0), 0u);
   EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), accepted + 1);
+}
+
+// A file of the bundle whose name is taken by a pipe or by a link to a
+// device: refused by name on standard error without waiting for a reader or
+// writing to the device, the begin fails, and what stood there stays.
+TEST_F(ReplayWriterTest, APipeOrALinkToADeviceInTheBundleIsRefusedByName) {
+  const struct {
+    const char* file;  // after the replay file's path
+    bool link_to_device;
+    const char* said;
+  } rows[] = {
+      {"", false, "it is a pipe, not a regular file"},
+      {".sav", true, "it is a link to a character device, not a regular file"},
+      {".config.ini", true, "it is a link to a character device, not a regular file"},
+      {".mods.txt", false, "it is a pipe, not a regular file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("r") + row.file);
+    ScratchDir here;
+    const std::string p = here / "r", at = p + row.file, config = here / "config.ini";
+    write_text(config, "[General]\n");
+    if (!make_special(at, row.link_to_device)) {
+      std::printf("[ skipped ] r%s: this user cannot make a device node\n", row.file);
+      continue;
+    }
+    const int reader = row.link_to_device ? -1 : ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+    SnesReplayWriter* w = SnesReplayWriterCreate();
+    ASSERT_NE(w, nullptr);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SnesReplayWriterBegin(w, p.c_str(), "HDR\n", config.c_str(), "", "mods\n"));
+    const char* ended = SnesReplayWriterDestroy(w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(ended, kFileFailed);
+    EXPECT_NE(err.find("replay writer: cannot write " + at + ": " + row.said), std::string::npos) << err;
+    expect_special_left(at, row.link_to_device, reader);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The segmented trace writer against real files; a FIFO standing in for the
-// first segment holds the writer thread in its open, which stalls the
-// consumer so that the bounded queue fills.
+// The segmented trace writer against real files; the writer thread held in
+// a signal handler stalls the consumer so that the bounded queue fills.
 #include "services/diag/trace_writer.h"
 
 #include <gtest/gtest.h>
@@ -125,11 +124,13 @@ TEST_F(TraceWriterTest, MissingFolderIsCreatedOneLevel) {
 
 TEST_F(TraceWriterTest, QueueFullWhileTheConsumerIsStalled) {
   const std::string base = dir / "t";
-  const std::string fifo = base + "-001.csv";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   SnesTraceWriter* w = SnesTraceWriterOpen(base.c_str(), "H\n", 1ull << 40, 3);
   ASSERT_NE(w, nullptr);
-  // The writer thread waits in its open of the FIFO; nothing is consumed.
+  while (!file_exists(base + "-001.csv")) usleep(1000);
+  usleep(50 * 1000);  // in its wait for rows
+  ThreadHold hold("snes-trace-writer");
+  ASSERT_TRUE(hold.held());
+  // Nothing is consumed while it is held.
   const std::string r(1000, 'r');
   size_t accepted = 0;
   while (SnesTraceWriterWrite(w, r.data(), r.size())) accepted++;
@@ -138,12 +139,45 @@ TEST_F(TraceWriterTest, QueueFullWhileTheConsumerIsStalled) {
   EXPECT_FALSE(SnesTraceWriterWrite(w, "x\n", 2));
 
   // Let the consumer go: it drains what was queued before it ends.
-  FifoReader reader;
-  reader.start(fifo);
+  hold.release();
   EXPECT_STREQ(SnesTraceWriterClose(w), "disk writer fell behind; bounded queue full");
-  const std::string& got = reader.finish();
+  const std::string got = read_text(base + "-001.csv");
   EXPECT_EQ(got.size(), 2 + accepted * r.size());
   EXPECT_EQ(got.rfind("H\n", 0), 0u);
+}
+
+// A segment's name taken by a pipe or by a link to a device: refused by name
+// on standard error without waiting for a reader or writing to the device,
+// the writer's file error, and what stood there stays.
+TEST_F(TraceWriterTest, APipeOrALinkToADeviceAtASegmentIsRefusedByName) {
+  const struct {
+    const char* what;
+    bool link_to_device;
+    const char* said;
+  } rows[] = {
+      {"a pipe", false, "it is a pipe, not a regular file"},
+      {"a link to a device", true, "it is a link to a character device, not a regular file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir here;
+    const std::string base = here / "t", first = base + "-001.csv";
+    if (!make_special(first, row.link_to_device)) {
+      std::printf("[ skipped ] %s: this user cannot make a device node\n", row.what);
+      continue;
+    }
+    // A reader of its own, so that an open that would wait on the pipe does not.
+    const int reader = row.link_to_device ? -1 : ::open(first.c_str(), O_RDONLY | O_NONBLOCK);
+    testing::internal::CaptureStderr();
+    SnesTraceWriter* w = SnesTraceWriterOpen(base.c_str(), "h\n", 100, 2);
+    ASSERT_NE(w, nullptr);
+    SnesTraceWriterWrite(w, "a\n", 2);
+    const char* closed = SnesTraceWriterClose(w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(closed, "cannot write diagnostic file");
+    EXPECT_NE(err.find("trace writer: cannot write " + first + ": " + row.said), std::string::npos) << err;
+    expect_special_left(first, row.link_to_device, reader);
+  }
 }
 
 }  // namespace

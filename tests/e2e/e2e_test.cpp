@@ -560,8 +560,10 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
        "Could not save slot 1 to " + slot + ": cannot write " + slot + ": it is a folder, not a regular file", nullptr},
       {slot, kLinkToDevice, true, 1, "Could not save slot 1 to " + slot + ": cannot write " + slot + device_said,
        nullptr},
-      // Lost without a word: a picture of the slot, the image's path.
-      {slot + ".thumb", kLinkToDevice, true, 0, "exit: RUN_FRAMES reached", nullptr},
+      // The slot's picture is said as any save (the slot would show an older
+      // one); the image's path is lost without a word.
+      {slot + ".thumb", kLinkToDevice, true, 1, "Could not save the picture of slot 1 to " + slot + ".thumb" + device_said,
+       nullptr},
       {"bin/rom.cfg", kLinkToDevice, false, 0, "exit: RUN_FRAMES reached", nullptr},
       {"last_run_report.json", kPipe, false, 0,
        "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file", nullptr},
@@ -880,7 +882,7 @@ TEST(EndToEnd, ASpecialFileWhereTheImageIsLookedForIsNamed) {
                {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
                 "it is a pipe, not a regular file"},
                {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-                "it is a character device, not a regular file"}};
+                "it is a link to a character device, not a regular file"}};
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,9 +179,12 @@ TEST(HostPaths, ReadOnlyInstallKeepsFilesInTheXdgFolders) {
   testdir::ScopedEnv home_env("HOME", home.path.c_str());
   // /proc refuses new files even to root: the read-only case.
   rerireriru_paths_override_exe("/proc/self/kavoset");
+  std::string moved;
   CaptureStderr();
-  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 2);
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(&moved), 2);
   std::string err = GetCapturedStderr();
+  // The window says it too, the home folder as "~".
+  EXPECT_EQ(moved, "Game folder not writable: settings in ~/cfg/kavoset, saves in ~/.local/share/kavoset");
   EXPECT_NE(err.find("is not writable; settings are kept in '" + home.path + "/cfg/kavoset/', saves and reports in '" +
                      home.path + "/.local/share/kavoset/'.\n"),
             std::string::npos)
@@ -195,23 +203,74 @@ TEST(HostPaths, ReadOnlyInstallKeepsFilesInTheXdgFolders) {
   testdir::ScopedEnv no_data("XDG_CONFIG_HOME", nullptr);
   const std::string before = cwd();
   CaptureStderr();
-  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 0);
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(&moved), 0);
   EXPECT_NE(GetCapturedStderr().find("config and saves stay in the current directory"), std::string::npos);
+  EXPECT_EQ(moved, "Game folder not writable: settings and saves stay in " + before);
   EXPECT_EQ(cwd(), before);
   EXPECT_STREQ(rerireriru_config_home(), "");
   rerireriru_paths_override_exe(nullptr);
 }
 
+// Whether the executable's folder is writable is asked without opening what
+// stands at a name there: a link to a file elsewhere, a pipe or a folder at
+// the probe's old fixed name is left as it is (the link's target whole), and
+// the program anchors there all the same, leaving no name behind.
 TEST(HostPaths, AnchoringMovesOnlyToWritableFolder) {
-  CwdGuard guard;
-  TempDir dir;
-  rerireriru_paths_override_exe((dir / "kavoset").c_str());
-  CaptureStderr();
-  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 1);
-  EXPECT_NE(GetCapturedStderr().find("[Launcher] Config/saves anchored to '" + dir.path + "/'."), std::string::npos);
-  EXPECT_EQ(cwd(), dir.path);
-  EXPECT_FALSE(exists(dir / ".rerireriru_write_probe"));
-  rerireriru_paths_override_exe(nullptr);
+  const std::string kProbe = ".rerireriru_write_probe";
+  const struct {
+    const char* what;
+    std::function<void(const TempDir&)> put;
+    std::function<bool(const TempDir&)> still;
+  } rows[] = {
+      {"nothing there", [](const TempDir&) {}, [](const TempDir&) { return true; }},
+      {"a link to a file elsewhere",
+       [&](const TempDir& d) {
+         write_text(d / "elsewhere.txt", "the player's file\n");
+         ASSERT_EQ(symlink((d / "elsewhere.txt").c_str(), (d / kProbe).c_str()), 0);
+       },
+       [&](const TempDir& d) {
+         struct stat st;
+         return lstat((d / kProbe).c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+                read_text(d / "elsewhere.txt") == "the player's file\n";
+       }},
+      {"a pipe", [&](const TempDir& d) { ASSERT_EQ(mkfifo((d / kProbe).c_str(), 0600), 0); },
+       [&](const TempDir& d) {
+         struct stat st;
+         return lstat((d / kProbe).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+       }},
+      {"a folder", [&](const TempDir& d) { ASSERT_EQ(mkdir((d / kProbe).c_str(), 0700), 0); },
+       [&](const TempDir& d) {
+         struct stat st;
+         return lstat((d / kProbe).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    CwdGuard guard;
+    TempDir dir, home;
+    // A probe that declined would move to the XDG folders: these, the test's own.
+    testdir::ScopedEnv config_home("XDG_CONFIG_HOME", (home / "cfg").c_str());
+    testdir::ScopedEnv data_home("XDG_DATA_HOME", (home / "data").c_str());
+    row.put(dir);
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) before.push_back(e.path().filename());
+    std::sort(before.begin(), before.end());
+    rerireriru_paths_override_exe((dir / "kavoset").c_str());
+    std::string moved = "stale";
+    CaptureStderr();
+    EXPECT_EQ(rerireriru_anchor_to_exe_dir(&moved), 1);
+    const std::string err = GetCapturedStderr();
+    rerireriru_paths_override_exe(nullptr);
+    EXPECT_NE(err.find("[Launcher] Config/saves anchored to '" + dir.path + "/'."), std::string::npos) << err;
+    EXPECT_EQ(moved, "") << "nothing moved elsewhere";
+    EXPECT_EQ(cwd(), dir.path);
+    EXPECT_TRUE(row.still(dir)) << "left as it was";
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) after.push_back(e.path().filename());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "no name made or removed";
+    rerireriru_paths_reset_homes();
+  }
 }
 
 TEST(HostSwitches, PrefixesAndEmptyValues) {

@@ -144,7 +144,7 @@ TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
     std::string path;
     const char* reason;   // null: read
     bool missing;         // a reader may create it
-    const char* written;  // the writers' reason, when it is not the readers'
+    const char* written;  // a link: the reason of both writers, the one through a temporary file too
   };
   std::vector<Case> cases = {
       {dir / "fifo", "it is a pipe, not a regular file", false, nullptr},
@@ -155,10 +155,14 @@ TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
       {dir / "dangling", "No such file or directory", true, nullptr},
       {dir / "link", nullptr, false, nullptr},
       {dir / "locked", geteuid() == 0 ? nullptr : "Permission denied", false, nullptr},
-      {dir / "to-fifo", "it is a pipe, not a regular file", false, "it is a link to a pipe, not a regular file"},
-      {dir / "to-to-fifo", "it is a pipe, not a regular file", false, "it is a link to a pipe, not a regular file"},
-      {dir / "to-folder", "it is a folder, not a regular file", false, "it is a link to a folder, not a regular file"},
-      {dir / "to-device", "it is a character device, not a regular file", false,
+      // A link is named as one when read as when written.
+      {dir / "to-fifo", "it is a link to a pipe, not a regular file", false,
+       "it is a link to a pipe, not a regular file"},
+      {dir / "to-to-fifo", "it is a link to a pipe, not a regular file", false,
+       "it is a link to a pipe, not a regular file"},
+      {dir / "to-folder", "it is a link to a folder, not a regular file", false,
+       "it is a link to a folder, not a regular file"},
+      {dir / "to-device", "it is a link to a character device, not a regular file", false,
        "it is a link to a character device, not a regular file"},
   };
   if (!device) cases.pop_back();

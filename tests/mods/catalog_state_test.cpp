@@ -222,23 +222,31 @@ bool fail_calls_with_eio(const std::vector<long>& nrs) {
 
 }  // namespace
 
-// The writer names the step that failed: the temporary file refused (a
-// folder in state.toml's place), its bytes not all written (a file-size
-// limit) or not committed to the disk, and the rename. Each runs in a child
-// process of its own, which keeps the limit and the failing calls; the
-// state.toml there before stays as it was, and no temporary file is left.
+// The writer names the step that failed, with its reason (the launcher's
+// footer and the refusal's box show it): the temporary file refused (a
+// folder or a link to a pipe in state.toml's place), its bytes not all
+// written (a file-size limit) or not committed to the disk, and the rename.
+// Each runs in a child process of its own, which keeps the limit and the
+// failing calls; the state.toml there before stays as it was, and no
+// temporary file is left.
 TEST_F(ModRoot, StateWriterNamesTheStepThatFailed) {
+  enum Put { kFile, kFolder, kLinkToPipe };
+  const std::string state = (root() / "state.toml").string();
   const struct {
     const char* what;
-    bool folder;
+    Put put;
     rlim_t limit;
     std::vector<long> failing;
     std::string message;
   } rows[] = {
-      {"a folder in state.toml's place", true, 0, {}, "cannot write mod state"},
-      {"a file-size limit", false, 8, {}, "cannot finish writing mod state"},
-      {"the commit to the disk", false, 0, {SYS_fsync, SYS_fdatasync}, "cannot finish writing mod state"},
-      {"the rename", false, 0,
+      {"a folder in state.toml's place", kFolder, 0, {},
+       "cannot write mod state: " + state + ": it is a folder, not a regular file"},
+      {"a link to a pipe in state.toml's place", kLinkToPipe, 0, {},
+       "cannot write mod state: " + state + ": it is a link to a pipe, not a regular file"},
+      {"a file-size limit", kFile, 8, {}, "cannot finish writing mod state: " + std::string(std::strerror(EFBIG))},
+      {"the commit to the disk", kFile, 0, {SYS_fsync, SYS_fdatasync},
+       "cannot finish writing mod state: " + std::string(std::strerror(EIO))},
+      {"the rename", kFile, 0,
        {
 #ifdef SYS_rename
            SYS_rename,
@@ -250,8 +258,15 @@ TEST_F(ModRoot, StateWriterNamesTheStepThatFailed) {
     SCOPED_TRACE(row.what);
     std::error_code ec;
     fs::remove_all(root(), ec);
-    if (row.folder) fs::create_directories(root() / "state.toml" / "inside");
-    else write_bytes(root() / "state.toml", "format_version = 1\n# before\n");
+    if (row.put == kFolder) {
+      fs::create_directories(root() / "state.toml" / "inside");
+    } else if (row.put == kLinkToPipe) {
+      fs::create_directories(root());
+      ASSERT_EQ(mkfifo((root() / "pipe").c_str(), 0600), 0);
+      fs::create_symlink(root() / "pipe", root() / "state.toml");
+    } else {
+      write_bytes(root() / "state.toml", "format_version = 1\n# before\n");
+    }
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
@@ -277,7 +292,7 @@ TEST_F(ModRoot, StateWriterNamesTheStepThatFailed) {
     waitpid(pid, &st, 0);
     if (said == "<refused the filter>") GTEST_SKIP() << "this system refuses a system-call filter";
     EXPECT_EQ(said, row.message);
-    if (!row.folder) {
+    if (row.put == kFile) {
       EXPECT_EQ(read_bytes(root() / "state.toml"), "format_version = 1\n# before\n");
     }
     for (const auto& e : fs::directory_iterator(root()))

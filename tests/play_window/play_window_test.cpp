@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
 const std::string kSavesImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+// Keeps the word at $70:0002 of its battery RAM in work RAM at $7E:0020 and
+// writes it back every frame: battery RAM changes only by a script's poke.
+const std::string kWordImage = std::string(KAVOSET_GUEST_DIR) + "/saves_word.sfc";
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -558,6 +561,17 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
        {{"k", "Could not save slot 1 to saves/save_01.sav: cannot write saves/save_01.sav: it is a folder", 1800,
          1000}},
        "saves/save_01.sav"},
+      // "Slot 1 NOT loaded:" and "saves/save_01.sav is a folder": a load says why as a save does.
+      {"a load of a folder",
+       false,
+       {{"l", "display: Slot 1 NOT loaded: saves/save_01.sav is a folder", 1800, 1000}},
+       "saves/save_01.sav"},
+      // The state saved, its picture not: "Slot 1 saved; picture NOT", "saved: saves/save_01.sav.thumb",
+      // "is a folder" (the slot would show an older picture without a word).
+      {"a save whose picture cannot be written",
+       false,
+       {{"k", "display: Slot 1 saved; picture NOT saved: saves/save_01.sav.thumb is a folder", 2500, 1000}},
+       "saves/save_01.sav.thumb"},
   };
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
   auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
@@ -594,9 +608,11 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
       Picture after = shot_until(told);
       EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 80, white) << ", on the second line "
                                << after.count(0, 38, after.w, 70, white);
+      PlayWindow::keep(after, std::string("slot keys, ") + run.what);
     }
     if (run.folder_at) {
       EXPECT_TRUE(fs::is_directory(dir_.file(run.folder_at))) << "the folder stays";
+      EXPECT_FALSE(has(log(), "display: Slot 1 is empty")) << log();
     } else if (run.limited) {
       EXPECT_TRUE(has(log(), "File too large")) << log();
       EXPECT_FALSE(fs::exists(dir_.file(kImageSlot)));
@@ -680,6 +696,83 @@ TEST_F(PlayWindow, APausedStartSaysWhichKeyPlays) {
   EXPECT_TRUE(playing(p)) << "white " << p.count(0, 0, p.w, 60, white) << "\n" << log();
   keep(p, "paused start, then the key");
   EXPECT_EQ(stop(), 0) << log();
+}
+
+// A battery-RAM write refused during play (a folder at save.srm.bak, so the
+// previous save cannot be kept first) is said on the display when it
+// happens, over the play, not only at the exit. The folder removed, the next
+// try a few seconds on goes through, and the display says that too. The exit
+// then has nothing unsaved to say: no box (one would hold the exit past the
+// stop's time) and status 0.
+TEST_F(PlayWindow, ABatteryWriteRefusedDuringPlayIsSaidWhenItHappensAndWhenItClears) {
+  const std::string sha = sha256_hex(testdir::read_file(kWordImage).value_or(""));
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n");
+  dir_.write("saves/save.srm", std::string(8192, '\x11'));
+  fs::create_directories(dir_.file("saves/save.srm.bak"));
+  const std::string script = dir_.write("script.txt", "wait 5\npoke 20 3412\n");
+  // A build that names this image's digest: it is the collection's, its saves in saves/.
+  start(KAVOSET_E2E_HOST, {"--script", script, kWordImage}, {"E2E_ROM_SHA256=" + sha});
+  ASSERT_TRUE(wait_for("display: Battery save NOT written: saves/save.srm.bak is a folder")) << log();
+  // "Battery save NOT written:" and "saves/save.srm.bak is a folder": two
+  // lines of 24-pixel letters in the top band.
+  auto told = [](const Picture& p) {
+    return p.count(0, 0, p.w, 36, white) > 800 && p.count(0, 38, p.w, 70, white) > 800;
+  };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 36, white) << ", on the second line "
+                       << p.count(0, 38, p.w, 70, white);
+  keep(p, "battery save not written");
+  EXPECT_TRUE(has(log(), "Battery RAM could not be saved: cannot copy saves/save.srm to saves/save.srm.bak: it is a "
+                         "folder, not a regular file"))
+      << log();
+  fs::remove(dir_.file("saves/save.srm.bak"));
+  ASSERT_TRUE(wait_for("display: Battery save written again")) << log();
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_FALSE(has(log(), "Some progress could not be saved")) << log();
+  const std::string saved = testdir::read_file(dir_.file("saves/save.srm")).value_or("");
+  ASSERT_EQ(saved.size(), 8192u);
+  EXPECT_EQ(saved.substr(2, 2), "\x34\x12") << "the poked word";
+}
+
+// The save-state browser in a real window: a folder at slot 1's name is no
+// save, so its row shows neither a save's time nor an empty slot, and
+// loading it says why on the panel's status line, in gold, without reading
+// it; the folder stays. (The image is the collection's here: its slots are
+// saves/save_01.sav and on.)
+TEST_F(PlayWindow, TheBrowserShowsAFolderAtASlotAsNoSave) {
+  const std::string sha = sha256_hex(testdir::read_file(kImage).value_or(""));
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n");
+  fs::create_directories(dir_.file("saves/save_01.sav"));
+  dir_.write("saves/save_02.sav", "a state of the player's");
+  start(KAVOSET_E2E_HOST, {kImage}, {"E2E_ROM_SHA256=" + sha});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  press_until("F11", "save-state browser OPEN", 300);
+  ASSERT_TRUE(has(log(), "save-state browser OPEN")) << log();
+  auto gold = [](const unsigned char* p) { return p[0] > 0xE8 && p[1] > 0xB8 && p[1] < 0xE8 && p[2] < 0x90; };
+  // The panel's title in gold, and no status line yet at its foot.
+  auto panel = [&](const Picture& p) { return p.count(0, 0, p.w, p.h / 8, gold) > 300; };
+  Picture open = shot_until(panel);
+  ASSERT_TRUE(panel(open)) << log();
+  const int foot = open.h * 430 / 448;
+  EXPECT_LT(open.count(0, foot, open.w, open.h, gold), 50) << "no status line before the load";
+  // The X key is the pad's A: load the selected slot, slot 1. "SLOT 01 NOT
+  // LOADED: SAVES/SAVE_01.SAV IS A FOLDER", 49 letters at the panel's foot.
+  auto told = [&](const Picture& p) { return panel(p) && p.count(0, foot, p.w, p.h, gold) > 2000; };
+  Picture after;
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  do {
+    press("x");
+    usleep(500 * 1000);
+    after = shot();
+  } while (!told(after) && Clock::now() < until && ended() < 0);
+  EXPECT_TRUE(told(after)) << "gold at the foot " << after.count(0, foot, after.w, after.h, gold);
+  keep(after, "browser, a folder at slot 1");
+  press_until("Escape", "save-state browser CLOSED", 300);
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_FALSE(has(log(), "Save file saves/save_01.sav")) << "nothing read\n" << log();
+  EXPECT_TRUE(fs::is_directory(dir_.file("saves/save_01.sav"))) << "the folder stays";
 }
 
 // Rewind turned off in config.ini, in a title whose descriptor does not

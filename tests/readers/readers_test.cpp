@@ -61,7 +61,7 @@ struct KindCase {
 
 const KindCase kKinds[] = {{kPipe, "a pipe", "it is a pipe", S_IFIFO},
                            {kFolder, "a folder", "it is a folder", S_IFDIR},
-                           {kDevice, "a link to /dev/zero", "it is a character device", S_IFLNK},
+                           {kDevice, "a link to /dev/zero", "it is a link to a character device", S_IFLNK},
                            {kLoop, "a symbolic link loop", "Too many levels of symbolic links", S_IFLNK},
                            {kOversized, "a file over its cap", "bytes", S_IFREG}};
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -425,7 +426,7 @@ TEST_F(Saves, TheSaveALoadTookBackIsKept) {
     ASSERT_GT(ring_bytes, 0u);
   };
   const std::function<bool()> slot = [] { return RtlSaveLoad(2, 0); };
-  const std::function<bool()> browser = [&] { return core.load_file("saves/save_01.sav"); };
+  const std::function<bool()> browser = [&] { return core.load_file("saves/save_01.sav", nullptr); };
   const std::function<bool()> rewind = [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); };
   const std::function<bool()> rollback = [&] { return core.rollback_load(ring.data(), ring_bytes); };
   const struct {
@@ -512,6 +513,8 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   const std::vector<uint8_t> other(2048, 0x5A);
   write_all("saves/save.srm", other);
   std::memset(g_sram, 0x77, g_sram_size);
+  (void)RtlSramTakeNotice();
+  (void)RtlSramTakePlayNotice();
   testing::internal::CaptureStderr();
   RtlReadSram();
   std::string err = testing::internal::GetCapturedStderr();
@@ -519,6 +522,9 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
                      "kept, and this session's battery RAM is saved as saves/save.8192.srm"),
             std::string::npos)
       << err;
+  // The window says it too, and what the play runs.
+  EXPECT_EQ(RtlSramTakePlayNotice(),
+            "saves/save.srm holds 2048 bytes, not 8192: kept; this play starts blank and saves to save.8192.srm");
   std::memset(g_sram, 0x66, g_sram_size);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(RtlWriteSram());
@@ -533,6 +539,9 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   RtlReadSram();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_sram[10], 0x66);
+  EXPECT_EQ(RtlSramTakePlayNotice(),
+            "saves/save.srm holds 2048 bytes, not 8192: kept; this play loaded save.8192.srm and saves to "
+            "save.8192.srm");
 
   // A short save.srm with a good .bak: the .bak is read and stays.
   fs::remove_all("saves");
@@ -834,6 +843,40 @@ TEST_F(Saves, AutosaveLoadsASlotOnlyOverTheBatteryRamItCarries) {
                      kept[0] + " before this save\n"),
             std::string::npos)
       << err;
+  // A slot the load refuses (another build's, something else in its place)
+  // is told apart from an empty one, with the load's reason for the window.
+  std::vector<uint8_t> newer = {'S', 'L', 'T', 'R', 99, 0, 0, 0};
+  newer.resize(4000, 0x11);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    RtlAutosaveStart start;
+    std::string why;
+  } refused[] = {
+      {"a slot of a newer build", [&] { write_all("saves/save_01.sav", newer); }, RtlAutosaveStart::kRefused,
+       "made by a newer build"},
+      {"a folder at the slot", [] { fs::create_directories("saves/save_01.sav"); }, RtlAutosaveStart::kRefused,
+       "cannot read saves/save_01.sav: it is a folder, not a regular file"},
+      {"no slot", [] {}, RtlAutosaveStart::kNotLoaded, ""},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves/save_01.sav");
+    row.make();
+    std::string why;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RtlAutosaveLoad(0, &why), row.start);
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(why, row.why);
+    if (!row.why.empty()) {
+      EXPECT_NE(said.find("[saves] Could not load slot 1 from saves/save_01.sav: " + row.why), std::string::npos)
+          << said;
+    }
+  }
+  fs::remove_all("saves/save_01.sav");
+  RtlSetSaveImage(RtlSaveImage{});
 }
 
 // A write killed at any moment leaves the file as it was or as it was
@@ -1193,6 +1236,56 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
       EXPECT_EQ(testdir::read_file("saves/save.srm.image").value_or("<none>"), row.record);
     }
   }
+  // A record that cannot be read at all is said for what stands in its
+  // place, with the reason, not as damaged; it stays as it is.
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    std::string reason, shown;
+    fs::file_type type;
+  } refused[] = {
+      {"a folder", [] { return fs::create_directory("saves/save.srm.image"); }, "it is a folder, not a regular file",
+       "is a folder", fs::file_type::directory},
+      {"a pipe", [] { return mkfifo("saves/save.srm.image", 0600) == 0; }, "it is a pipe, not a regular file",
+       "is a pipe", fs::file_type::fifo},
+      {"a link to a device",
+       [] {
+         return mknod("zero", S_IFCHR | 0600, makedev(1, 5)) == 0 &&
+                symlink(fs::absolute("zero").c_str(), "saves/save.srm.image") == 0;
+       },
+       "it is a link to a character device, not a regular file", "is a link to a character device",
+       fs::file_type::symlink},
+      {"a link loop", [] { return symlink("save.srm.image", "saves/save.srm.image") == 0; },
+       std::strerror(ELOOP), "is a link loop", fs::file_type::symlink},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves");
+    fs::remove("zero");
+    fs::create_directories("saves");
+    write_all("saves/save.srm", std::vector<uint8_t>(8192, 0x61));
+    if (!row.make()) {
+      std::printf("[ skipped ] a record that is %s: this user cannot make it\n", row.what);
+      continue;
+    }
+    RtlSetSaveRoot(nullptr);
+    testing::internal::CaptureStderr();
+    RtlSetSaveImage(exact);
+    RtlReadSram();
+    const bool written = RtlWriteSram();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written) << err;
+    EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + a) << err;
+    EXPECT_EQ(std::string(RtlSaveNotice()),
+              "Record saves/save.srm.image " + row.shown + "; this image's saves go to saves/3f0c9a1beeee...");
+    EXPECT_NE(err.find("saves/save.srm.image cannot be read (" + row.reason + "): the files in saves stay as they are, "
+                       "and this image keeps its saves in saves/" + a),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(fs::symlink_status("saves/save.srm.image").type(), row.type) << "left as it was";
+    EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x61));
+  }
+  fs::remove("zero");
 }
 
 // The image's saves in two folders, saves/ (the folder the rule gives it)
@@ -1310,6 +1403,67 @@ TEST_F(Saves, BatteryRamIsWrittenSoonAfterTheGuestLeavesItAlone) {
   EXPECT_FALSE(RtlSramNoteFrame(200.0, 3.0));  // written: clean again
 }
 
+// A battery-RAM write refused during play is said in the window when it
+// happens, once a cause (the in-play writes try again and again), again when
+// the cause changes, and once more when a write goes through; then nothing
+// of it is left for the exit to say.
+TEST_F(Saves, ABatteryRamWriteRefusedDuringPlayIsSaidOnceACauseAndWhenItClears) {
+  RtlSaveFailuresReset();
+  (void)RtlSramTakePlayNotice();
+  std::memset(g_sram, 0x51, g_sram_size);
+  ASSERT_TRUE(RtlWriteSram());  // save.srm is whole: the next write keeps it as .bak first
+  EXPECT_EQ(RtlSramTakePlayNotice(), "") << "a write that goes through says nothing";
+  const struct {
+    const char* what;
+    std::function<void()> make, undo;
+    const char* said;  // the display's words after "Battery save NOT written: "
+  } causes[] = {
+      {"a folder at save.srm.bak", [] { fs::remove("saves/save.srm.bak"); fs::create_directories("saves/save.srm.bak"); },
+       [] { fs::remove("saves/save.srm.bak"); }, "saves/save.srm.bak is a folder"},
+      {"a link to a pipe at save.srm.bak",
+       [] {
+         fs::remove("saves/save.srm.bak");
+         ASSERT_EQ(mkfifo("pipe", 0600), 0);
+         fs::create_symlink(fs::absolute("pipe"), "saves/save.srm.bak");
+       },
+       [] {
+         fs::remove("saves/save.srm.bak");
+         fs::remove("pipe");
+       },
+       "saves/save.srm.bak is a link to a pipe"},
+      {"a failed create", [] { rtl_sram_fail_at(kSramStepCreate); }, [] { rtl_sram_fail_at(kSramStepNone); },
+       "saves/save.srm: refused"},
+  };
+  testing::internal::CaptureStderr();
+  for (const auto& cause : causes) {
+    SCOPED_TRACE(cause.what);
+    cause.make();
+    g_sram[0]++;
+    // Tried again after every quiet spell: said once.
+    EXPECT_FALSE(RtlWriteSram());
+    EXPECT_EQ(RtlSramTakePlayNotice(), std::string("Battery save NOT written: ") + cause.said);
+    EXPECT_FALSE(RtlWriteSram());
+    EXPECT_EQ(RtlSramTakePlayNotice(), "");
+    EXPECT_NE(std::string(RtlSaveFailures()).find("Battery RAM could not be saved"), std::string::npos);
+    cause.undo();
+  }
+  // The cause changed back and forth: said at each change; cleared: said once.
+  causes[0].make();
+  EXPECT_FALSE(RtlWriteSram());
+  EXPECT_EQ(RtlSramTakePlayNotice(), "Battery save NOT written: saves/save.srm.bak is a folder");
+  causes[0].undo();
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(RtlSramTakePlayNotice(), "Battery save written again");
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(RtlSramTakePlayNotice(), "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  // Nothing of it is unsaved now: the exit says nothing.
+  EXPECT_STREQ(RtlSaveFailures(), "") << err;
+  EXPECT_FALSE(RtlSramWriteFailed());
+  EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(g_sram, g_sram + g_sram_size));
+  RtlSaveFailuresReset();
+}
+
 TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   RtlSaveFailuresReset();
   std::memset(g_sram, 0x31, g_sram_size);
@@ -1338,16 +1492,25 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   std::string failures = RtlSaveFailures();
   EXPECT_NE(failures.find("Battery RAM could not be saved: cannot write saves/save.srm: refused"), std::string::npos)
       << failures;
-  EXPECT_NE(failures.find("Could not save slot 5 to saves/save_05.sav: cannot write saves/save_05.sav: refused"),
+  // One line a file: the last failure's (the browser's save of the same slot).
+  EXPECT_NE(failures.find("Could not save the state to saves/save_05.sav: cannot write saves/save_05.sav: refused"),
             std::string::npos)
       << failures;
+  EXPECT_EQ(failures.find("Could not save slot 5"), std::string::npos) << failures;
   EXPECT_NE(err.find("Could not save slot 5"), std::string::npos) << err;
   EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x31));
   EXPECT_EQ(read_all("saves/save_05.sav"), slot);
-  // A later good write clears the battery-RAM failure; the log stays for the exit box.
+  // A later good write of a file is no failure: the exit's box names only
+  // what is still unsaved.
   ASSERT_TRUE(RtlWriteSram());
   EXPECT_FALSE(RtlSramWriteFailed());
-  EXPECT_NE(std::string(RtlSaveFailures()), "");
+  failures = RtlSaveFailures();
+  EXPECT_EQ(failures.find("Battery RAM"), std::string::npos) << failures;
+  EXPECT_NE(failures.find("saves/save_05.sav"), std::string::npos) << failures;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(RtlSaveLoad(1, 4));
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(RtlSaveFailures(), "");
   RtlSaveFailuresReset();
 }
 
@@ -1371,13 +1534,17 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     RtlSaveImage image;
     bool unprivileged;  // run where file permissions bind (a user namespace)
     std::string root, failure;
+    std::string shown;  // what the window says, the start's read and the write
     bool full = false;  // saves/ is a disk of 16 KiB holding 8 KiB of battery RAM without a record
     std::string said = "", unsaid = "";  // what standard error says, and what it must not
   } rows[] = {
+      // The start says it in the words the writes use.
       {"saves is a pipe", [] { ASSERT_EQ(mkfifo("saves", 0600), 0); }, {a, true, false}, false, "saves",
-       "Battery RAM could not be saved: saves is not a folder\n"},
+       "Battery RAM could not be saved: saves is not a folder\n",
+       "Battery save NOT read: saves is not a folder\nBattery save NOT written: saves is not a folder\n"},
       {"saves is a file", [] { write_all("saves", {1}); }, {a, true, true}, false, "saves",
-       "Battery RAM could not be saved: saves is not a folder\n"},
+       "Battery RAM could not be saved: saves is not a folder\n",
+       "Battery save NOT read: saves is not a folder\nBattery save NOT written: saves is not a folder\n"},
       {"saves is read-only",
        [] {
          fs::create_directories("saves");
@@ -1385,12 +1552,14 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
                                       fs::perms::others_exec);
        },
        {b, false, false}, true, "saves/" + b,
-       "Battery RAM could not be saved: cannot create the folder saves/" + b + ": Permission denied\n"},
+       "Battery RAM could not be saved: cannot create the folder saves/" + b + ": Permission denied\n",
+       "Battery save NOT written: no access\n"},
+      // The record's create that fails is the write's failure, said when it happens.
       {"saves is full once the battery RAM without a record is kept", [] { fs::create_directories("saves"); },
        {a, true, true}, false, "saves",
        "Battery RAM could not be saved: cannot write saves/save.srm.image: No space left on device (the previous "
        "file is kept)\n",
-       true,
+       "Battery save NOT written: disk full\n", true,
        "[saves] saves/save.srm had no image record, and this image could not take it (No space left on device): the "
        "files stay as they were, with copies kept as saves/save.srm.unrecorded\n",
        "this image takes it"},
@@ -1419,9 +1588,14 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
       }
       RtlSetSaveRoot(nullptr);
       RtlSetSaveImage(row.image);
+      (void)RtlSramTakeNotice();
+      (void)RtlSramTakePlayNotice();
       RtlReadSram();
       const bool written = RtlWriteSram();
-      const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures();
+      std::string shown;
+      for (const std::string& n : {RtlSramTakeNotice(), RtlSramTakePlayNotice()})
+        if (!n.empty()) shown += n + "\n";
+      const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures() + "|" + shown;
       (void)!write(out[1], said.data(), said.size());
       std::fflush(stderr);
       _exit(written ? 1 : 0);
@@ -1438,7 +1612,7 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
       continue;
     }
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the write failed, as it must: " << said;
-    EXPECT_EQ(said, row.root + "|" + row.failure);
+    EXPECT_EQ(said, row.root + "|" + row.failure + "|" + row.shown);
     if (!row.said.empty()) {
       EXPECT_NE(err.find(row.said), std::string::npos) << err;
     }

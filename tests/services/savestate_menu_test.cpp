@@ -2,9 +2,14 @@
 // panel's text rows, and the "STHB" thumbnail files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
 #include "services/play/savestate_menu.h"
 #include "services_fixture.h"
@@ -125,10 +130,26 @@ TEST_F(Browser, SaveAndLoadTextsAgreeWithThePanelNumbering) {
   EXPECT_TRUE(fs::exists(slot_file(4)));
   EXPECT_TRUE(snes_savestate_menu_is_open()) << "a save keeps the browser open";
 
+  // A load that fails says why on the panel and the display, as a save does.
   machine_.file_load_ok = false;
-  tap(kA);
-  EXPECT_STREQ(snes_savestate_menu_status(), "LOAD FAILED: SLOT 05");
-  EXPECT_TRUE(snes_savestate_menu_is_open());
+  const struct {
+    std::string reason;
+    const char* panel;
+    const char* shown;
+  } refused[] = {
+      {"made by a newer build", "SLOT 05 NOT LOADED: MADE BY A NEWER BUILD", "Slot 5 NOT loaded: made by a\nnewer build"},
+      {"cannot read saves/save_05.sav: it is a link to a pipe, not a regular file",
+       "SLOT 05 NOT LOADED: SAVES/SAVE_05.SAV IS A LINK TO A PIPE",
+       "Slot 5 NOT loaded:\nsaves/save_05.sav is a link to\na pipe"},
+      {"", "LOAD FAILED: SLOT 05", "Slot 5 could NOT be loaded"},
+  };
+  for (const auto& f : refused) {
+    machine_.load_failure = f.reason;
+    tap(kA);
+    EXPECT_STREQ(snes_savestate_menu_status(), f.panel);
+    EXPECT_STREQ(snes_osd_message_text(), f.shown);
+    EXPECT_TRUE(snes_savestate_menu_is_open());
+  }
 
   // A failed save says why on the panel and the display, as the slot keys do.
   machine_.file_save_ok = false;
@@ -300,6 +321,88 @@ TEST_F(Browser, DamagedThumbnailShowsTheSlotAsSavedWithoutAPicture) {
   ASSERT_TRUE(snes_savestate_menu_overlay_image(&p, &w, &h));
   // The thumbnail box is filled with the no-picture colour.
   EXPECT_EQ(p[(52 + 10) * 512 + 112], 0xFF242A35u);
+}
+
+// Something at a slot's name that holds no state (a folder, a link to a
+// pipe, a link loop) is no save: its row shows neither a save's time nor an empty slot,
+// and a load says why without reading it.
+TEST_F(Browser, AFolderAtASlotIsNoSave) {
+  auto row = [&] {
+    const uint32_t* p = nullptr;
+    int w = 0, h = 0;
+    EXPECT_TRUE(snes_savestate_menu_overlay_image(&p, &w, &h));
+    // The first row's picture box and text column.
+    return std::vector<uint32_t>(p + 52 * 512, p + (52 + 106) * 512);
+  };
+  open();
+  const std::vector<uint32_t> empty = row();
+  std::ofstream(slot_file(0), std::ios::binary) << "state";
+  snes_savestate_menu_close();
+  open();
+  const std::vector<uint32_t> saved = row();
+  fs::remove(slot_file(0));
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* panel;
+  } rows[] = {
+      {"a folder", [](const fs::path& at) { fs::create_directories(at); }, " IS A FOLDER"},
+      {"a link to a pipe",
+       [](const fs::path& at) {
+         ASSERT_EQ(mkfifo((at.string() + ".pipe").c_str(), 0600), 0);
+         fs::create_symlink(at.string() + ".pipe", at);
+       },
+       " IS A LINK TO A PIPE"},
+      {"a link loop", [](const fs::path& at) { fs::create_symlink(at.filename(), at); }, " IS A LINK LOOP"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::error_code ec;
+    fs::remove_all(slot_file(0), ec);
+    r.make(slot_file(0));
+    snes_savestate_menu_close();
+    open();
+    const std::vector<uint32_t> shown = row();
+    EXPECT_NE(shown, saved) << "not shown as a save";
+    EXPECT_NE(shown, empty) << "nor as an empty slot";
+    machine_.log.clear();
+    tap(kA);
+    EXPECT_TRUE(machine_.log.empty()) << "nothing read";
+    std::string panel = "SLOT 01 NOT LOADED: " + slot_file(0).string() + r.panel;
+    for (char& c : panel) c = (char)std::toupper((unsigned char)c);
+    EXPECT_EQ(std::string(snes_savestate_menu_status()), panel.substr(0, 61));
+    EXPECT_TRUE(snes_savestate_menu_is_open());
+  }
+}
+
+// A save whose thumbnail cannot be written says so on the panel and the
+// display, by the file, and the picture counts among the saves still unsaved
+// until a later save writes it: the slot would otherwise show an older
+// picture without a word.
+TEST_F(Browser, APictureThatCannotBeWrittenIsSaid) {
+  RtlSaveFailuresReset();
+  const auto frame = picture(3);
+  snes_savestate_menu_note_frame(frame.data(), 256, 224);
+  const std::string thumb = slot_file(4).string() + ".thumb";
+  fs::create_directories(thumb);
+  open();
+  snes_savestate_menu_handle_key('5', 0);
+  testing::internal::CaptureStderr();
+  tap(kX);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::exists(slot_file(4))) << "the state is saved";
+  std::string panel = "SAVED SLOT 05; PICTURE NOT: " + thumb + " IS A FOLDER";
+  for (char& c : panel) c = (char)std::toupper((unsigned char)c);
+  EXPECT_EQ(std::string(snes_savestate_menu_status()), panel.substr(0, 61));
+  EXPECT_EQ(std::string(snes_osd_message_text()).rfind("Slot 5 saved; picture NOT", 0), 0u) << snes_osd_message_text();
+  const std::string line = "Could not save the picture of slot 5 to " + thumb + ": it is a folder, not a regular file";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(std::string(RtlSaveFailures()), line + "\n");
+  fs::remove(thumb);
+  tap(kX);
+  EXPECT_STREQ(snes_savestate_menu_status(), "SAVED SLOT 05");
+  EXPECT_TRUE(fs::is_regular_file(thumb));
+  EXPECT_STREQ(RtlSaveFailures(), "") << "written since: no failure";
 }
 
 TEST(BrowserViewport, LargestCentredFourByThree) {

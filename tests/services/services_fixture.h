@@ -60,6 +60,7 @@ struct FakeMachine {
   bool file_load_ok = true;
   bool file_save_ok = true;
   std::string save_failure;  // the reason a refused save gives
+  std::string load_failure;  // the reason a refused load gives
   size_t snapshot_bytes = 64;
   size_t bound = 128;
   uint32_t cursor = 0;
@@ -137,8 +138,9 @@ inline const PlayCore kFakeCore{
       std::fputs("state", f);
       return std::fclose(f) == 0;
     },
-    [](const char* path) {
+    [](const char* path, std::string* why) {
       fake_log(std::string("load ") + fs::path(path).filename().string());
+      if (!g_fake_machine->file_load_ok && why) *why = g_fake_machine->load_failure;
       return g_fake_machine->file_load_ok;
     },
 };

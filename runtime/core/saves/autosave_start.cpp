@@ -23,12 +23,13 @@ static bool carries_other_battery_ram(const std::string& path) {
   return other;
 }
 
-RtlAutosaveStart RtlAutosaveLoad(int slot) {
+RtlAutosaveStart RtlAutosaveLoad(int slot, std::string* why) {
   const std::string path = rtl_save_slot_path(slot);
   if (!carries_other_battery_ram(path)) {
-    const bool loaded = RtlSaveLoad(2, slot);
+    const bool loaded = RtlSaveLoad(2, slot, why);
     routine_proof_watch("the autosave's load at start");
-    return loaded ? RtlAutosaveStart::kLoaded : RtlAutosaveStart::kNotLoaded;
+    if (loaded) return RtlAutosaveStart::kLoaded;
+    return PlayerFileMissing(path.c_str()) ? RtlAutosaveStart::kNotLoaded : RtlAutosaveStart::kRefused;
   }
   // The file the start read; none after a Clear.
   const std::string read = RtlSramLoadsFrom(RtlSaveRoot(), g_sram_size, nullptr);

@@ -7,9 +7,12 @@
 // and is not loaded over it.
 #pragma once
 
+#include <string>
+
 enum class RtlAutosaveStart {
   kLoaded,
-  kNotLoaded,     // empty, or refused by the load (said by it)
+  kNotLoaded,        // no slot file
+  kRefused,          // refused by the load (made by a newer build, another image's...), said by it
   kOtherBatteryRam,  // kept for the player to load by hand
 };
 
@@ -17,5 +20,5 @@ enum class RtlAutosaveStart {
 // now; then one line on standard error names the slot and the battery-RAM
 // file, the slot stays as it is, and a copy of it is kept before the next
 // save over it (as for a slot a load refused), the line then saying that
-// the start set it aside and why.
-RtlAutosaveStart RtlAutosaveLoad(int slot);
+// the start set it aside and why. A refused load's reason goes to why.
+RtlAutosaveStart RtlAutosaveLoad(int slot, std::string* why = nullptr);

@@ -247,7 +247,31 @@ RtlSaveOwner read_record(const std::string& folder, const RtlSaveImage* image, s
   return owner;
 }
 
+// A record that cannot be read at all, as one line of the display says it:
+// "is a folder", "is a link to a pipe", "is a link loop", "cannot be read
+// (<why>)"; "damaged" for one that was read and names no image.
+std::string record_words(const std::string& refusal) {
+  static const std::string kIt = "it is ", kTail = ", not a regular file";
+  if (refusal.empty()) return "damaged";
+  if (refusal.compare(0, kIt.size(), kIt) == 0 && refusal.size() > kIt.size() + kTail.size() &&
+      refusal.compare(refusal.size() - kTail.size(), kTail.size(), kTail) == 0)
+    return refusal.substr(3, refusal.size() - 3 - kTail.size());
+  if (refusal == std::strerror(ELOOP)) return "is a link loop";
+  return "cannot be read (" + refusal + ")";
+}
+
 }  // namespace
+
+std::string rtl_save_record_refusal(const std::string& folder) {
+  const std::string path = record_path(folder);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return "";
+  std::string why;
+  size_t n = 0;
+  char* text = ReadPlayerFile(path.c_str(), 512, &n, &why);
+  std::free(text);
+  return text ? "" : why;
+}
 
 RtlSaveOwner rtl_save_folder_owner(const std::string& folder, std::string* sha) {
   return read_record(folder, nullptr, sha, nullptr);
@@ -345,7 +369,8 @@ std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& 
     return "This image's saves are in two folders: it plays the newer, " + shown_folder(used) + "; " +
            shown_folder(other) + " stays as it is";
   if (used == root || read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable) return "";
-  return "Record " + record_path(root) + " damaged; this image's saves go to " + shown_folder(used);
+  return "Record " + record_path(root) + " " + record_words(rtl_save_record_refusal(root)) +
+         "; this image's saves go to " + shown_folder(used);
 }
 
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why) {

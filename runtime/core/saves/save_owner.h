@@ -66,9 +66,16 @@ std::string rtl_save_folder_other(const std::string& root, const RtlSaveImage& i
 // saves/<first 12 letters of its SHA-256>...; saves stays as it is"), or
 // root's record cannot be read, so the image keeps its saves in a folder of
 // its own ("Record <root>/save.srm.image damaged; this image's saves go to
-// saves/<first 12 letters>..."). Four lines of the display at most. Empty
+// saves/<first 12 letters>...", or in place of "damaged" what stands there:
+// "is a folder", "is a link loop"). Four lines of the display at most. Empty
 // when there is nothing to say.
 std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image);
+
+// Why the folder's record cannot be read at all, in the readers' words (a
+// folder, a pipe or a device in its place, a link to one, a link loop, no
+// access: "it is a folder, not a regular file"); empty when there is none or
+// it was read (a record read but naming no image is damaged, not refused).
+std::string rtl_save_record_refusal(const std::string& folder);
 
 // Whose a folder is, by its record; the digest it names goes to sha. The
 // record is read leniently where it plainly holds one digest or

@@ -27,8 +27,16 @@ static std::string s_save_root = RtlSavesFolder();
 static std::string s_quick_save_root;
 static SramWriteStep s_fail_at = kSramStepNone;
 static std::string s_last_error;     // why the last file write failed
-static std::string s_failures;       // saves that failed this session, one a line
+// Saves still unsaved, by the file each is about (battery RAM by one name,
+// whichever file it goes to): a later write of the file takes its line away,
+// so that the exit names only what is lost.
+static std::vector<std::pair<std::string, std::string>> s_unsaved;
+static std::string s_failures;       // their lines, one a line
 static bool s_sram_failed = false;   // battery RAM could not be written
+static std::string s_sram_said;      // what the display last said of a refused battery-RAM write
+// What it says next of a battery-RAM file as it is read or written: one of
+// another size set aside, a write refused or through again.
+static std::string s_sram_play_notice;
 static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
 static RtlSaveImage s_image;              // the running image
@@ -57,16 +65,51 @@ SramLoads s_loads;
 }  // namespace
 static void sram_held_now();
 
-static void note_failure(const std::string& line) {
+static constexpr char kSramUnsaved[] = "battery RAM";
+
+static void join_unsaved() {
+  s_failures.clear();
+  for (const auto& u : s_unsaved)
+    if (s_failures.size() < 4096) s_failures += u.second + "\n";
+}
+
+// A save of `file` failed: said on standard error (a line said before for
+// the same file only when `again`) and kept until the file is written.
+static void note_failure(const std::string& file, const std::string& line, bool again = true) {
+  for (auto& u : s_unsaved) {
+    if (u.first != file) continue;
+    if (again || u.second != line) std::fprintf(stderr, "%s\n", line.c_str());
+    u.second = line;
+    join_unsaved();
+    return;
+  }
   std::fprintf(stderr, "%s\n", line.c_str());
-  if (s_failures.size() < 4096) s_failures += line + "\n";
+  s_unsaved.emplace_back(file, line);
+  join_unsaved();
+}
+
+static void note_written(const std::string& file) {
+  for (auto it = s_unsaved.begin(); it != s_unsaved.end(); ++it) {
+    if (it->first != file) continue;
+    s_unsaved.erase(it);
+    join_unsaved();
+    return;
+  }
+}
+
+void RtlNoteSaveFile(const std::string& file, const std::string& failure) {
+  if (failure.empty()) note_written(file);
+  else note_failure(file, failure);
 }
 
 const char* RtlSaveFailures() { return s_failures.c_str(); }
 bool RtlSramWriteFailed() { return s_sram_failed; }
 void RtlSaveFailuresReset() {
+  s_unsaved.clear();
   s_failures.clear();
   s_sram_failed = false;
+  s_sram_said.clear();
+  s_sram_play_notice.clear();
 }
 
 void rtl_sram_fail_at(SramWriteStep step) { s_fail_at = step; }
@@ -194,6 +237,7 @@ void rtl_slot_keep_before_save(const std::string& path, const std::string& set_a
 }
 
 static bool claim_root(std::string* why);
+static std::string folder_fault(const std::string& root);
 
 bool RtlSaveLoad(int operation, int slot, std::string* why) {
   RtlEnsureSaveDir();
@@ -204,16 +248,26 @@ bool RtlSaveLoad(int operation, int slot, std::string* why) {
   // The player's numbers: slot 1 is the first; the quick slot by name.
   const std::string name = slot == kQuickSlot ? "the quick slot" : "slot " + std::to_string(slot + 1);
   if (!save && !file_exists(path)) {
+    // A saves folder that is none is said as a save into it says it.
+    const std::string fault = folder_fault(path.substr(0, path.find_last_of('/')));
+    if (!fault.empty()) {
+      std::fprintf(stderr, "[saves] Could not load %s from %s: %s\n", name.c_str(), path.c_str(), fault.c_str());
+      if (why) *why = fault;
+      return false;
+    }
     std::printf("*** Nothing loaded: %s is empty (%s)\n", name.c_str(), path.c_str());
     return false;
   }
   std::printf("*** %s %s: %s\n", save ? "Saving" : "Loading", name.c_str(), path.c_str());
   if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
   if (!save) {
-    const bool loaded = RtlLoadSnapshot(path.c_str());
+    std::string reason;
+    const bool loaded = RtlLoadSnapshot(path.c_str(), &reason);
     routine_proof_watch("a slot's load");
     if (loaded) return true;
     s_refused[path].clear();
+    std::fprintf(stderr, "[saves] Could not load %s from %s: %s\n", name.c_str(), path.c_str(), reason.c_str());
+    if (why) *why = reason;
     return false;
   }
   return RtlSaveStateAs(path.c_str(), name.c_str(), why);
@@ -240,10 +294,11 @@ bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
   }
   if (held && keep_refused(file, name) && RtlSaveSnapshot(file.c_str())) {
     s_refused.erase(file);
+    note_written(file);
     return true;
   }
   const std::string reason = s_last_error.empty() ? std::string("the state could not be built") : s_last_error;
-  note_failure(std::string("Could not save ") + name + " to " + file + ": " + reason + kept_words(file));
+  note_failure(file, std::string("Could not save ") + name + " to " + file + ": " + reason + kept_words(file));
   if (why) *why = reason;
   return false;
 }
@@ -271,12 +326,21 @@ std::string RtlSaveFailureWords(const std::string& reason) {
   for (size_t i = 0; i < sizeof kCauses / sizeof kCauses[0]; ++i)
     if (reason.find(std::strerror(kCauses[i])) != std::string::npos) return kWords[i];
   // "cannot write <file>: it is a folder, not a regular file" is said
-  // "<file> is a folder".
+  // "<file> is a folder", and so is a copy's: "cannot copy <from> to
+  // <file>: ...", "cannot keep a copy of <from> as <file>: ...".
   std::string said = reason;
-  for (const char* verb : {"cannot write ", "cannot replace "})
+  for (const char* verb : {"cannot write ", "cannot replace ", "cannot read "})
     if (said.rfind(verb, 0) == 0) said.erase(0, std::strlen(verb));
+  for (const char* verb : {"cannot copy ", "cannot keep a copy of "}) {
+    const char* to = std::strcmp(verb, "cannot copy ") == 0 ? " to " : " as ";
+    const size_t at = said.find(to), end = said.find(": it is ");
+    if (said.rfind(verb, 0) == 0 && at != std::string::npos && at < end) said.erase(0, at + 4);
+  }
   const size_t it = said.find(": it is ");
   if (it != std::string::npos) said.replace(it, 8, " is ");
+  const std::string loop = std::string(": ") + std::strerror(ELOOP);
+  if (said.size() > loop.size() && said.compare(said.size() - loop.size(), loop.size(), loop) == 0)
+    said.replace(said.size() - loop.size(), loop.size(), " is a link loop");
   const std::string tail = ", not a regular file";
   if (said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0)
     said.erase(said.size() - tail.size());
@@ -341,13 +405,17 @@ static void keep_off_other_images() {
       std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
                    s_save_root.c_str(), named.substr(0, 16).c_str(), own.c_str());
       break;
-    case RtlSaveOwner::kUnreadable:
-      // Its files may be this image's own: the player is told where to look.
+    case RtlSaveOwner::kUnreadable: {
+      // Its files may be this image's own: the player is told where to look,
+      // and why the record says nothing (what stands in its place, if that).
+      const std::string refused = rtl_save_record_refusal(s_save_root);
+      const std::string what = refused.empty() ? "is damaged (it names no image)" : "cannot be read (" + refused + ")";
       std::fprintf(stderr,
-                   "[saves] %s/save.srm.image is damaged (it names no image): the files in %s stay as they are, and "
-                   "this image keeps its saves in %s\n",
-                   s_save_root.c_str(), s_save_root.c_str(), own.c_str());
+                   "[saves] %s/save.srm.image %s: the files in %s stay as they are, and this image keeps its saves "
+                   "in %s\n",
+                   s_save_root.c_str(), what.c_str(), s_save_root.c_str(), own.c_str());
       break;
+    }
   }
   s_save_root = own;
   RtlEnsureSaveDir();
@@ -562,24 +630,38 @@ static void read_sram() {
   keep_off_other_images();
   RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
   const std::string p = s_save_root + "/save.srm";
-  if (foreign_sram(p)) {
-    // Another size: another image's save, or a damaged file. It stays as it
-    // is; this session reads and writes its own file beside it.
-    std::fprintf(stderr,
-                 "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
-                 "this session's battery RAM is saved as %s\n",
-                 p.c_str(), file_size(p), (unsigned)g_sram_size, sram_side_path(p).c_str());
-  }
   // A missing, short or overlong file (an interrupted write by an older
   // build, a damaged disk): its previous copy is the best save there is.
   const std::string from = sram_source(s_save_root, g_sram_size);
   const bool previous = from.size() > 4 && from.compare(from.size() - 4, 4, ".bak") == 0;
   const bool loaded = !from.empty() && read_sram_file(from, !previous);
   const std::string main_file = previous ? from.substr(0, from.size() - 4) : p;
+  if (foreign_sram(p)) {
+    // Another size: another image's save, or a damaged file. It stays as it
+    // is; this session reads and writes its own file beside it, and the
+    // window says so: the player would otherwise find the save not played.
+    const std::string side = sram_side_path(p);
+    std::fprintf(stderr,
+                 "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
+                 "this session's battery RAM is saved as %s\n",
+                 p.c_str(), file_size(p), (unsigned)g_sram_size, side.c_str());
+    auto name = [](const std::string& f) { return f.substr(f.find_last_of('/') + 1); };
+    s_sram_play_notice = for_display(p + " holds " + std::to_string(file_size(p)) + " bytes, not " +
+                                      std::to_string(g_sram_size) + ": kept; this play " +
+                                      (loaded ? "loaded " + name(from) + " and saves" : "starts blank and saves") +
+                                      " to " + name(side));
+  }
   // Something in the file's place that is not a file (a pipe, a device, a
-  // folder) is said for what it is, here and in the window.
+  // folder) is said for what it is, here and in the window, and so is a
+  // saves folder that is none, in the words its writes use.
   std::string refused;
-  if (!PlayerFileMissing(main_file.c_str()) && !PlayerFileIsRegular(main_file.c_str(), &refused)) {
+  std::string fault = folder_fault(s_save_root);
+  if (fault.find(" is not a folder") == std::string::npos) fault.clear();  // one not made yet holds nothing
+  if (!fault.empty()) {
+    const std::string line = "Battery save NOT read: " + fault;
+    std::fprintf(stderr, "[saves] %s\n", line.c_str());
+    s_sram_notice = for_display(line);
+  } else if (!PlayerFileMissing(main_file.c_str()) && !PlayerFileIsRegular(main_file.c_str(), &refused)) {
     const std::string line =
         main_file + " NOT read (" + refused + "); " + (loaded ? "loaded " + from : "no battery RAM loaded");
     std::fprintf(stderr, "[saves] %s\n", line.c_str());
@@ -629,6 +711,12 @@ void rtl_sram_load_end(bool loaded) {
 std::string RtlSramTakeNotice() {
   std::string said;
   said.swap(s_sram_notice);
+  return said;
+}
+
+std::string RtlSramTakePlayNotice() {
+  std::string said;
+  said.swap(s_sram_play_notice);
   return said;
 }
 
@@ -707,11 +795,20 @@ static bool write_sram() {
 bool RtlWriteSram() {
   if (!g_sram || !g_sram_size) return true;
   if (!write_sram()) {
-    if (!s_sram_failed)
-      note_failure("Battery RAM could not be saved: " + s_last_error + kept_words(RtlSramPathIn(s_save_root, g_sram_size)));
+    note_failure(kSramUnsaved,
+                 "Battery RAM could not be saved: " + s_last_error + kept_words(RtlSramPathIn(s_save_root, g_sram_size)),
+                 false);
     s_sram_failed = true;
+    // Said in the window when it happens, once a cause: the play goes on
+    // with the save in memory, tried again after the game's next change.
+    const std::string words = RtlSaveFailureWords(s_last_error);
+    const std::string said = "Battery save NOT written" + (words.empty() ? "" : ": " + words);
+    if (said != s_sram_said) s_sram_play_notice = s_sram_said = said;
     return false;
   }
+  note_written(kSramUnsaved);
+  if (!s_sram_said.empty()) s_sram_play_notice = "Battery save written again";
+  s_sram_said.clear();
   s_sram_failed = false;
   sram_seen_now();
   sram_on_disk_now();

@@ -25,7 +25,8 @@ std::string rtl_save_slot_path(int slot);
 // whose file a load refused (made by a newer build, by another image, or
 // damaged) is never saved over before a copy of it is kept beside it
 // (rtl_dated_copy_name); a copy that cannot be made fails the save. A failed
-// save's reason goes to why (when given).
+// save's or a refused load's reason goes to why (when given; a load's as
+// RtlLoadSnapshot gives it, also said on standard error by the slot).
 bool RtlSaveLoad(int operation, int slot, std::string* why = nullptr);
 // A slot file that is kept beside itself, as a refused one is, before the
 // next save over it: one the start set aside on purpose, for the reason
@@ -36,11 +37,11 @@ void rtl_slot_keep_before_save(const std::string& path, const std::string& set_a
 // <reason> (the previous file is kept)") and kept among the session's
 // failures; why, when given, gets the reason.
 bool RtlSaveStateAs(const char* path, const char* name, std::string* why);
-// A failed save's reason as the display says it: a full disk, a file grown
-// too large, a read-only disk or no access in at most nine letters ("disk
-// full", "too large", "read-only", "no access"); any other by the file it is
-// about ("saves/save_02.sav is a folder", "saves is not a folder"). Empty
-// when there is no reason.
+// A failed save's or load's reason as the display says it: a full disk, a
+// file grown too large, a read-only disk or no access in at most nine letters
+// ("disk full", "too large", "read-only", "no access"); any other by the file
+// it is about ("saves/save_02.sav is a folder", "saves is not a folder",
+// "saves/save.srm.bak is a link to a pipe"). Empty when there is no reason.
 std::string RtlSaveFailureWords(const std::string& reason);
 // Each slot save and load leaves a note ("savestate save: <path>") through
 // the sink the program installs (the host's crash-report breadcrumbs); none
@@ -104,18 +105,32 @@ enum class RtlSramLoad { kLoad, kRewind };
 void rtl_sram_load_begin(RtlSramLoad kind = RtlSramLoad::kLoad);
 void rtl_sram_load_end(bool loaded);
 // What the window says once of battery RAM: its file refused at the start (a
-// pipe or a folder in its place), the save a load took back kept as a copy.
-// Empty when there is nothing new; taking it clears it.
+// pipe or a folder in its place, a saves folder that is none), the save a
+// load took back kept as a copy. Empty when there is nothing new; taking it
+// clears it.
 std::string RtlSramTakeNotice();
+// What the play's display says once of battery RAM as it is written: a write
+// refused ("Battery save NOT written: disk full", once a cause), the next one
+// that went through ("Battery save written again"); and of a save.srm of
+// another size set aside at start. Empty when there is nothing new; taking
+// it clears it. (Not the exit's to say: its box names what is still unsaved.)
+std::string RtlSramTakePlayNotice();
 // Once a frame: writes battery RAM when the guest changed it and then left
 // it alone for settle_seconds (so a crash loses little). True when written.
 bool RtlSramNoteFrame(double now, double settle_seconds);
 
-// Saves that failed this session (a slot, battery RAM), one line each with
-// the file and the reason; already printed on standard error.
+// Saves still unsaved: those that failed this session (a slot, battery RAM,
+// a slot's thumbnail) and were not written since, one line each with the file
+// and the reason; already printed on standard error. A write that failed and
+// later went through is no failure.
 const char* RtlSaveFailures();
 bool RtlSramWriteFailed();
 void RtlSaveFailuresReset();
+// A file the play services write beside a slot (its thumbnail): `failure`,
+// the line that says why it was not written, is printed on standard error
+// and kept among the saves still unsaved until the file is written (an
+// empty `failure`).
+void RtlNoteSaveFile(const std::string& file, const std::string& failure);
 // The old per-title battery-RAM file, saves/<id>.srm, copied in once: into
 // a save root of exactly "saves" that holds no battery RAM and never held
 // any (no save.srm, no .bak, no kept copy), after the folder is made the

@@ -265,34 +265,39 @@ bool RtlSaveSnapshot(const char* path) {
   return true;
 }
 
-bool RtlLoadSnapshot(const char* path) {
+bool RtlLoadSnapshot(const char* path, std::string* why) {
   if (!g_snes || !can_snapshot()) return false;
   // A pipe or a device in a slot's place is refused before it is opened,
   // so a load (Autosave's at start-up among them) never waits on it.
-  std::string why;
+  std::string refused;
   size_t size = 0;
-  char* data = ReadPlayerFile(path, kSnapshotMaxFileBytes, &size, &why);
+  char* data = ReadPlayerFile(path, kSnapshotMaxFileBytes, &size, &refused);
   if (!data) {
-    if (!PlayerFileMissing(path)) std::printf("Save file %s refused: %s\n", path, why.c_str());
+    if (!PlayerFileMissing(path)) std::printf("Save file %s refused: %s\n", path, refused.c_str());
+    if (why) *why = std::string("cannot read ") + path + ": " + refused;
     return false;
   }
-  bool ok = RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(data), size, path);
+  bool ok = RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(data), size, path, why);
   std::free(data);
   return ok;
 }
 
-bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {
+bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name, std::string* why) {
   if (!g_snes || !can_snapshot()) return false;
+  std::string unused;
+  if (!why) why = &unused;
   uint32_t version = 0;
   const bool guarded = size >= 8 && std::memcmp(data, "RSGUARD\x01", 8) == 0;
   if (!guarded && !identity() && (size < 8 || !header_ok(data, &version))) {
     uint32_t v = 0;
     if (size >= 8) std::memcpy(&v, data + 4, 4);
-    if (size >= 8 && std::memcmp(data, "SLTR", 4) == 0 && v > kSnapshotVersion)
+    const bool newer = size >= 8 && std::memcmp(data, "SLTR", 4) == 0 && v > kSnapshotVersion;
+    if (newer)
       std::printf("Save file %s: made by a newer build (state version %u; this build reads versions %u to %u)\n",
                   name, v, kSnapshotOldestVersion, kSnapshotVersion);
     else
       std::printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", name);
+    *why = newer ? "made by a newer build" : "not a save state";
     return false;
   }
   // Battery RAM a slot or the resume state gives back may be older than the
@@ -303,6 +308,7 @@ bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {
   routine_proof_watch(loaded ? "a state file's load" : "a refused state file's undo");
   if (!loaded) {
     std::printf("Save read error: %s\n", name);
+    *why = "another image's or damaged";
     return false;
   }
   return true;

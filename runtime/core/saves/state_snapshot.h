@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct StateStream;
 
@@ -16,10 +17,14 @@ constexpr uint64_t kSnapshotMaxFileBytes = 64ull << 20;  // larger files are ref
 
 uint64_t RtlStateGeneration();
 bool RtlSaveSnapshot(const char* path);
-bool RtlLoadSnapshot(const char* path);
+// A refused load's reason goes to why (when given), in words the display
+// shows after "Slot 3 NOT loaded: ": "cannot read <path>: <why>" (a folder,
+// a pipe, a device in the slot's place), "made by a newer build", "not a
+// save state", "another image's or damaged".
+bool RtlLoadSnapshot(const char* path, std::string* why = nullptr);
 // The same for the bytes of a save state file already read (name: for the
 // messages).
-bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name);
+bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name, std::string* why = nullptr);
 // The battery RAM a save state file's bytes carry (g_sram_size bytes inside
 // data), found without loading anything; null when the state does not fit
 // this machine or the cartridge has no battery RAM.
