@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -1142,6 +1143,70 @@ TEST_F(Saves, TheCopyWhoseClaimComesSecondKeepsNothing) {
       EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded"), bytes(0x56));
       EXPECT_EQ(read_all("saves/save.srm"), bytes(0x66));
       EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x77)) << "the other copy's write";
+    }
+  }
+}
+
+// Another copy of the program keeping the same slot's bytes while this one
+// makes its copy: in the very window, in an earlier second, in a later one.
+const char* s_other_copy_at;  // the dated name the other copy keeps, or null: its own whole run
+void another_copy_keeps(const char* file) {
+  if (s_other_copy_at) {
+    fs::copy_file(file, s_other_copy_at);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rtl_dated_copy_set_hook(nullptr);
+    _exit(rtl_keep_dated_copy(file, nullptr, nullptr) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(Saves, CopiesKeepingTheSameBytesAtOnceLeaveTheFirstMade) {
+  struct Forget {
+    ~Forget() { rtl_dated_copy_set_hook(nullptr); }
+  } forget;
+  const struct {
+    const char* what;
+    const char* other;  // the other copy's name, or null: it runs whole in this copy's window
+    bool ours_stays;
+  } rows[] = {
+      {"the other copy runs whole between this one's look and its copy", nullptr, false},
+      {"the other copy's copy is of an earlier second", "saves/save_01.sav.20000101-000000.bak", false},
+      {"the other copy's copy is of a later second", "saves/save_01.sav.29991231-235959.bak", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves");
+    fs::create_directories("saves");
+    write_all("saves/save_01.sav", std::vector<uint8_t>(4096, 0x5A));
+    write_all("saves/save_01.sav.20000101-000001.bak", std::vector<uint8_t>(4096, 0x5B));  // other bytes
+    const std::string other = row.other ? row.other : "";
+    s_other_copy_at = other.empty() ? nullptr : other.c_str();
+    rtl_dated_copy_set_hook(another_copy_keeps);
+    std::string kept, why;
+    ASSERT_TRUE(rtl_keep_dated_copy("saves/save_01.sav", &kept, &why)) << why;
+    rtl_dated_copy_set_hook(nullptr);
+    std::vector<std::string> same;
+    for (const auto& e : fs::directory_iterator("saves")) {
+      const std::string name = e.path().string();
+      if (name != "saves/save_01.sav" && read_all(name) == std::vector<uint8_t>(4096, 0x5A)) same.push_back(name);
+    }
+    std::sort(same.begin(), same.end());
+    EXPECT_TRUE(fs::exists("saves/save_01.sav.20000101-000001.bak")) << "a copy of other bytes stays";
+    if (row.ours_stays) {
+      ASSERT_EQ(same.size(), 2u) << "the later one is its maker's to remove";
+      EXPECT_NE(kept, other);
+      EXPECT_TRUE(fs::exists(kept));
+    } else {
+      ASSERT_EQ(same.size(), 1u) << kept;
+      EXPECT_EQ(kept, same[0]);
+      if (!other.empty()) {
+        EXPECT_EQ(kept, other);
+      }
     }
   }
 }

@@ -3,13 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "base/file_replace.h"
 #include "base/player_files.h"
@@ -475,29 +479,64 @@ bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* 
   return ok;
 }
 
+namespace {
+
+void (*s_dated_copy_hook)(const char* file);  // tests: another copy's dated copy made here
+
+// The dated copies beside file that hold these bytes, the first made first.
+std::vector<std::string> dated_copies_holding(const std::string& file, const char* bytes, size_t n) {
+  const size_t slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  std::vector<std::string> same;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (!dated_copy_of(e->d_name, base)) continue;
+      std::string name = slash == std::string::npos ? std::string(e->d_name) : folder + "/" + e->d_name;
+      if (rtl_file_holds(name, bytes, n)) same.push_back(std::move(name));
+    }
+    closedir(d);
+  }
+  // In the order they were made: by their time, then by the number a name
+  // taken in the same second gets ("-2" after none).
+  const size_t stamp_at = (slash == std::string::npos ? 0 : folder.size() + 1) + base.size() + 1;
+  auto made = [stamp_at](const std::string& name) {  // every name here passed dated_copy_of
+    const bool numbered = name[stamp_at + 15] == '-';
+    const long number = numbered ? std::strtol(name.c_str() + stamp_at + 16, nullptr, 10) : 1L;
+    return std::make_pair(name.substr(stamp_at, 15), number);
+  };
+  std::sort(same.begin(), same.end(),
+            [&](const std::string& a, const std::string& b) { return made(a) < made(b); });
+  return same;
+}
+
+}  // namespace
+
+void rtl_dated_copy_set_hook(void (*hook)(const char* file)) { s_dated_copy_hook = hook; }
+
 bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why) {
   size_t n = 0;
   char* bytes = read_to_keep(file, &n, why);
   if (!bytes) return false;
-  const size_t slash = file.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  std::string found;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (!dated_copy_of(e->d_name, base)) continue;
-      const std::string name = slash == std::string::npos ? std::string(e->d_name) : folder + "/" + e->d_name;
-      if (rtl_file_holds(name, bytes, n)) {
-        found = name;
-        break;
-      }
+  std::vector<std::string> same = dated_copies_holding(file, bytes, n);
+  std::string name;
+  bool ok = true;
+  if (!same.empty()) {
+    name = same.front();
+  } else {
+    if (s_dated_copy_hook) s_dated_copy_hook(file.c_str());
+    ok = keep_bytes(bytes, n, file, rtl_dated_copy_name(file), &name, why);
+    // Copies of the program that looked at once may each have kept these
+    // bytes: of such copies the first made stays (all agree on which that
+    // is, and none removes it), the others go.
+    if (ok && !(same = dated_copies_holding(file, bytes, n)).empty() && same.front() != name) {
+      unlink(name.c_str());
+      name = same.front();
     }
-    closedir(d);
   }
   std::free(bytes);
-  if (found.empty()) return rtl_keep_copy(file, rtl_dated_copy_name(file), kept, why);
-  if (kept) *kept = found;
-  return true;
+  if (ok && kept) *kept = name;
+  return ok;
 }
 
 std::string rtl_dated_copy_name(const std::string& file) {

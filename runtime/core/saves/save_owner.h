@@ -118,5 +118,10 @@ bool rtl_file_holds(const std::string& file, const void* bytes, size_t size);
 // name is taken: the name of a copy kept before a file is replaced.
 std::string rtl_dated_copy_name(const std::string& file);
 // A dated copy of file (above), unless one beside it holds the same bytes
-// already; the name of the copy goes to kept. False with the reason in why.
+// already (two copies of the program keeping the same bytes at once leave
+// one); the name of the copy goes to kept. False with the reason in why.
 bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why);
+// For tests: called where a dated copy is about to be made, after the look
+// for one that holds its bytes, so that another copy's can be made there.
+// Null (none) by default.
+void rtl_dated_copy_set_hook(void (*hook)(const char* file));
