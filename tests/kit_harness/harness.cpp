@@ -480,6 +480,7 @@ void prepare(const HarnessCase& c) {
 
   const KitgenEntry& e = *c.entry;
   g_cpu.flag_e = 0;
+  g_cpu.call_e = 0;
   g_cpu.stopped = 0;  // neither run may start halted by the one before it
   g_cpu.waiting = 0;
   g_cpu.flag_m = (e.state >> 1) & 1;
@@ -642,6 +643,7 @@ HarnessOutcome capture(uint32_t result) {
   const uint8_t fl[9] = {g_cpu.flag_c, g_cpu.flag_z, g_cpu.flag_v, g_cpu.flag_n, g_cpu.flag_i,
                          g_cpu.flag_d, g_cpu.flag_x, g_cpu.flag_m, g_cpu.flag_e};
   std::memcpy(o.flags, fl, 9);
+  o.call_e = g_cpu.call_e;
   o.cycles = g_cpu.cycles;
   o.master = g_cpu.master_cycles;
   o.name_depth = g_trovik_stack_top;
@@ -1283,6 +1285,10 @@ std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
   }
   for (int i = 0; i < 9; i++)
     if (n.flags[i] != l.flags[i]) return std::string("flag byte ") + "czvnidxme"[i];
+  if (n.call_e || l.call_e) {
+    std::snprintf(buf, sizeof buf, "a call's mode byte left set: native %u, listing %u", n.call_e, l.call_e);
+    return buf;
+  }
   for (size_t i = 0; i < n.ram.size(); i++)
     if (n.ram[i] != l.ram[i]) {
       std::snprintf(buf, sizeof buf, "work RAM $%02X:%04X: native $%02X, listing $%02X", 0x7E + (int)(i >> 16),

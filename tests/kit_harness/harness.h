@@ -36,6 +36,7 @@ struct HarnessOutcome {
   uint16_t A = 0, X = 0, Y = 0, S = 0, D = 0;
   uint8_t DB = 0, PB = 0, P = 0;
   uint8_t flags[9] = {};  // c z v n i d x m e
+  uint8_t call_e = 0;     // the mode byte of a call's check, 0 once every check ran
   uint64_t cycles = 0, master = 0;
   int name_depth = 0;
   uint32_t resume = 0;  // the pending yield's resume address, when result is a yield
