@@ -5,7 +5,9 @@
 // routines whose calls run through the call-name stack) counted the same
 // way. Every iteration starts from the same state with the clocks put back,
 // so the figures do not depend on what ran before. The paired benchmarks
-// run both forms in turns and give the speed-up itself.
+// run both forms in turns and give the speed-up itself; each has its
+// translated half alone beside it too (`_Translated`), whose host
+// instructions callgrind counts without the interpreter's.
 // BM_ImageCheck is the load-time check of every translated routine against
 // the image (well under 10 ms is the goal).
 #include <benchmark/benchmark.h>
@@ -199,7 +201,9 @@ void run_paired(benchmark::State& state, TrovikEntryFn fn, int slice) {
 
 void BM_Routine_03_8861_Translated(benchmark::State& s) { run_translated<update_list, 0x038861>(s, fn_03_8861_M1X1); }
 void BM_Routine_03_8861_Interpreted(benchmark::State& s) { run_interpreted<update_list, 0x038861>(s); }
-void BM_Routine_03_85F8_Translated(benchmark::State& s) { run_translated<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1); }
+void BM_Routine_03_85F8_Translated(benchmark::State& s) {
+  run_translated<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1);
+}
 void BM_Routine_03_85F8_Interpreted(benchmark::State& s) { run_interpreted<hide_sprites, 0x0385F8>(s); }
 void BM_Routine_20_8006_Translated(benchmark::State& s) { run_translated<scene_95, 0x208006>(s, bank_20_8006_M1X1); }
 void BM_Routine_20_8006_Interpreted(benchmark::State& s) { run_interpreted<scene_95, 0x208006>(s); }
@@ -234,6 +238,8 @@ void reset_slots() {
 }
 void BM_Routine_03_D56B_Paired(benchmark::State& s) { run_paired<reset_slots, 0x03D56B>(s, bank_03_D56B_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_D56B_Paired);
+void BM_Routine_03_D56B_Translated(benchmark::State& s) { run_translated<reset_slots, 0x03D56B>(s, bank_03_D56B_M1X1); }
+BENCHMARK(BM_Routine_03_D56B_Translated);
 
 // $0D:E003, the contact scan of slot 3 against 16 slots in use: 16 box
 // tests (the pair with itself overlapping, so one response with both
@@ -256,6 +262,8 @@ void contact_scan() {
 }
 void BM_Routine_0D_E003_Paired(benchmark::State& s) { run_paired<contact_scan, 0x0DE003>(s, fn_0D_E003_M1X1, 256); }
 BENCHMARK(BM_Routine_0D_E003_Paired);
+void BM_Routine_0D_E003_Translated(benchmark::State& s) { run_translated<contact_scan, 0x0DE003>(s, fn_0D_E003_M1X1); }
+BENCHMARK(BM_Routine_0D_E003_Translated);
 
 }  // namespace
 
@@ -268,6 +276,10 @@ void pack_high_table() {
 }
 void BM_Routine_05_DD7A_Paired(benchmark::State& s) { run_paired<pack_high_table, 0x05DD7A>(s, fn_05_DD7A_M1X1, 256); }
 BENCHMARK(BM_Routine_05_DD7A_Paired);
+void BM_Routine_05_DD7A_Translated(benchmark::State& s) {
+  run_translated<pack_high_table, 0x05DD7A>(s, fn_05_DD7A_M1X1);
+}
+BENCHMARK(BM_Routine_05_DD7A_Translated);
 }  // namespace
 
 // $0F:FA4D: a kind-$35 slot's six entries moved by the offset table (six
@@ -284,6 +296,10 @@ void offset_six_entries() {
 }
 void BM_Routine_0F_FA4D_Paired(benchmark::State& s) { run_paired<offset_six_entries, 0x0FFA4D>(s, fn_0F_FA4D_M1X1, 1024); }
 BENCHMARK(BM_Routine_0F_FA4D_Paired);
+void BM_Routine_0F_FA4D_Translated(benchmark::State& s) {
+  run_translated<offset_six_entries, 0x0FFA4D>(s, fn_0F_FA4D_M1X1);
+}
+BENCHMARK(BM_Routine_0F_FA4D_Translated);
 }  // namespace
 
 // $0D:8006, program 4's IRQ handler on its BG2 path: TIMEUP set, the line
@@ -299,6 +315,10 @@ void scroll_split() {
 }
 void BM_Routine_0D_8006_Paired(benchmark::State& s) { run_paired<scroll_split, 0x0D8006>(s, bank_0D_8006_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_8006_Paired);
+void BM_Routine_0D_8006_Translated(benchmark::State& s) {
+  run_translated<scroll_split, 0x0D8006>(s, bank_0D_8006_M1X1);
+}
+BENCHMARK(BM_Routine_0D_8006_Translated);
 }  // namespace
 
 // $0E:834E: the curve offset table, 32 entries from the curve and eight
@@ -314,6 +334,8 @@ void curve_table() {
 }
 void BM_Routine_0E_834E_Paired(benchmark::State& s) { run_paired<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1, 256); }
 BENCHMARK(BM_Routine_0E_834E_Paired);
+void BM_Routine_0E_834E_Translated(benchmark::State& s) { run_translated<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1); }
+BENCHMARK(BM_Routine_0E_834E_Translated);
 }  // namespace
 
 // $0D:C124, the 128 entries of $0800-$09FF and their flag bytes cleared
@@ -330,8 +352,12 @@ void reset_nine_slots() {
 void BM_Routine_0D_C124_Paired(benchmark::State& s) { run_paired<entry_tables, 0x0DC124>(s, fn_0D_C124_M1X1, 256); }
 void BM_Routine_0D_D462_Paired(benchmark::State& s) { run_paired<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_C124_Paired);
+void BM_Routine_0D_C124_Translated(benchmark::State& s) { run_translated<entry_tables, 0x0DC124>(s, fn_0D_C124_M1X1); }
+BENCHMARK(BM_Routine_0D_C124_Translated);
 BENCHMARK(BM_Routine_0D_D462_Paired);
-void BM_Routine_0D_D462_Translated(benchmark::State& s) { run_translated<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1); }
+void BM_Routine_0D_D462_Translated(benchmark::State& s) {
+  run_translated<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1);
+}
 void BM_Routine_0D_D462_Interpreted(benchmark::State& s) { run_interpreted<reset_nine_slots, 0x0DD462>(s); }
 BENCHMARK(BM_Routine_0D_D462_Translated);
 BENCHMARK(BM_Routine_0D_D462_Interpreted);
@@ -381,6 +407,8 @@ void fill_entry() {
 }
 void BM_Routine_03_F358_Paired(benchmark::State& s) { run_paired<fill_entry, 0x03F358>(s, fn_03_F358_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_F358_Paired);
+void BM_Routine_03_F358_Translated(benchmark::State& s) { run_translated<fill_entry, 0x03F358>(s, fn_03_F358_M1X1); }
+BENCHMARK(BM_Routine_03_F358_Translated);
 }  // namespace
 
 // $03:FDD1: slot 2 + $0D's zone code: the first search finds nothing at its
@@ -404,6 +432,8 @@ void zone_code() {
 }
 void BM_Routine_03_FDD1_Paired(benchmark::State& s) { run_paired<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_FDD1_Paired);
+void BM_Routine_03_FDD1_Translated(benchmark::State& s) { run_translated<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1); }
+BENCHMARK(BM_Routine_03_FDD1_Translated);
 }  // namespace
 
 // $0D:BA8C: nine slots at the end of their count ($2F), each moved by the
@@ -417,6 +447,10 @@ void slots_at_count_end() {
 }
 void BM_Routine_0D_BA8C_Paired(benchmark::State& s) { run_paired<slots_at_count_end, 0x0DBA8C>(s, fn_0D_BA8C_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_BA8C_Paired);
+void BM_Routine_0D_BA8C_Translated(benchmark::State& s) {
+  run_translated<slots_at_count_end, 0x0DBA8C>(s, fn_0D_BA8C_M1X1);
+}
+BENCHMARK(BM_Routine_0D_BA8C_Translated);
 }  // namespace
 
 // $0D:B26C: the band set-up from $0700 (band 6 by $0704 and $027D), the
@@ -435,6 +469,8 @@ void band_set_up() {
 }
 void BM_Routine_0D_B26C_Paired(benchmark::State& s) { run_paired<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_B26C_Paired);
+void BM_Routine_0D_B26C_Translated(benchmark::State& s) { run_translated<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1); }
+BENCHMARK(BM_Routine_0D_B26C_Translated);
 }  // namespace
 
 // $0F:D73D: the six-entry figure of slot 1 in the running cycle, mirrored,
@@ -455,6 +491,8 @@ void figure() {
 }
 void BM_Routine_0F_D73D_Paired(benchmark::State& s) { run_paired<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1, 1024); }
 BENCHMARK(BM_Routine_0F_D73D_Paired);
+void BM_Routine_0F_D73D_Translated(benchmark::State& s) { run_translated<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1); }
+BENCHMARK(BM_Routine_0F_D73D_Translated);
 }  // namespace
 
 // $03:E0C4, the slot pair pass of slot 8 against slots 7 down to 0, all in
@@ -501,6 +539,8 @@ void column_record() {
 }
 void BM_Routine_0D_8EF0_Paired(benchmark::State& s) { run_paired<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_8EF0_Paired);
+void BM_Routine_0D_8EF0_Translated(benchmark::State& s) { run_translated<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1); }
+BENCHMARK(BM_Routine_0D_8EF0_Translated);
 }  // namespace
 
 // $0D:F009: the whole six-sprite chain for a kind-$0C slot in mode 7: the

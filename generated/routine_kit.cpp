@@ -1,5 +1,6 @@
 // The out-of-line parts of the routine kit: width-aware cycle counts, ADC
-// and SBC, the return decision list and the void alias's fatal end.
+// and SBC, the slow forms of a call and of the check after it, the return
+// decision list and the void alias's fatal end.
 #include "generated/routine_kit.h"
 
 #include "snes/video/ppu.h"
@@ -64,6 +65,28 @@ uint32_t kit_yield_at(CpuState* cpu, uint16_t addr) {
 void kit_watchdog_look(uint16_t addr) {
   g_watchdog_pc24 = addr ? (uint32_t)g_cpu.PB << 16 | addr : 0;
   WatchdogCheckClock();
+}
+
+// ---- calls ---------------------------------------------------------------------
+
+uint32_t kit_call_slow(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
+                       uint8_t state) {
+  const uint8_t e = cpu->flag_e;
+  uint32_t r;
+  if (fn && kit_state_of(cpu) == state) {
+    r = fn(cpu);
+  } else {
+    kit_pack_p(cpu);
+    r = interp_tier_run_call_frame(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, kind, nullptr);
+  }
+  if (r == 0) cpu->call_e = e ? 1 : 0;
+  return r;
+}
+
+bool kit_left_other_widths_slow(CpuState* cpu, uint8_t state) {
+  const uint8_t e = cpu->call_e;
+  cpu->call_e = 0;
+  return kit_left_other_widths_plain(cpu, state, e);
 }
 
 // ---- cycles ------------------------------------------------------------------

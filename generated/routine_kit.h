@@ -26,6 +26,7 @@
 // - A call's path goes on in the widths it was generated for only where
 //   the callee came back in them and in the mode it was called in
 //   (kit_left_other_widths); otherwise it hands over at the return address.
+//   call_e is 0 except from a slow call's return to its site's check.
 // - Blocks charge the base counts of their instructions (the interpreter's
 //   table plus width costs), which the generator checks against the counts
 //   printed for them. A block that is no resume point (a quiet block of
@@ -38,6 +39,7 @@
 //   otherwise only by the frame watchdog.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -807,48 +809,91 @@ KIT_INLINE bool kit_branch(CpuState* cpu, bool taken) {
 
 // ---- calls ---------------------------------------------------------------------
 
+// The four bytes a call site compares at once: call_e, m, x and e, low
+// first (flag bytes of 0 or 1, as every writer leaves them).
+KIT_INLINE uint32_t kit_call_word(const CpuState* cpu) {
+  static_assert(offsetof(CpuState, flag_m) == offsetof(CpuState, call_e) + 1 &&
+                offsetof(CpuState, flag_x) == offsetof(CpuState, call_e) + 2 &&
+                offsetof(CpuState, flag_e) == offsetof(CpuState, call_e) + 3 &&
+                std::endian::native == std::endian::little);
+  uint32_t w;
+  std::memcpy(&w, &cpu->call_e, sizeof w);
+  return w;
+}
+// The word of a call made in native mode in the widths state (m << 1) | x.
+constexpr uint32_t kit_call_word_of(uint8_t state) { return (uint32_t)(state >> 1) << 8 | (uint32_t)(state & 1) << 16; }
+
+// A call the fast test of kit_call_pushed does not take: in emulation mode,
+// in other widths than state, or to a callee the interpreter runs (fn
+// null). A call made in emulation mode that comes back sets call_e, so that
+// its site's check holds the mode against the call's.
+uint32_t kit_call_slow(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
+                       uint8_t state);
+
 // Run a call whose return frame is already pushed: the variant when the live
 // flags match the state it was translated for, else an interpreter call
-// frame. kind is 2 (JSR) or 3 (JSL).
+// frame. kind is 2 (JSR) or 3 (JSL). The plain form (the generator's
+// KITGEN_LITERAL) tests the two width bytes and keeps no note of the mode.
 KIT_INLINE uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
-                                uint8_t state) {
-  if (fn && kit_state_of(cpu) == state) return fn(cpu);
-  kit_pack_p(cpu);
-  return interp_tier_run_call_frame(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, kind, nullptr);
+                                    uint8_t state, bool plain = false) {
+  if (plain) {
+    if (fn && kit_state_of(cpu) == state) return fn(cpu);
+    kit_pack_p(cpu);
+    return interp_tier_run_call_frame(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, kind, nullptr);
+  }
+  if (fn && kit_call_word(cpu) == kit_call_word_of(state)) [[likely]] return fn(cpu);
+  return kit_call_slow(cpu, target24, site24, kind, fn, state);
 }
 
-// After a call made in emulation mode e (the flag byte then): whether the
-// callee left the other mode, or other widths than state (the path's),
-// which a callee the interpreter ran may do; the caller then hands over at
-// its return address.
-KIT_INLINE bool kit_left_other_mode(const CpuState* cpu, uint8_t e) { return !cpu->flag_e != !e; }
-KIT_INLINE bool kit_left_other_widths(const CpuState* cpu, uint8_t state, uint8_t e) {
-  return kit_state_of(cpu) != state || kit_left_other_mode(cpu, e);
+// After a call made in the widths state (the path's): whether the callee
+// left other widths, or the other mode than the call was made in, which a
+// callee the interpreter ran may do; the caller then hands over at its
+// return address. One compare where the call was made in native mode and
+// came back in its widths; the rest, and call_e, out of line.
+bool kit_left_other_widths_slow(CpuState* cpu, uint8_t state);
+KIT_INLINE bool kit_left_other_widths(CpuState* cpu, uint8_t state) {
+  if (kit_call_word(cpu) == kit_call_word_of(state)) [[likely]] return false;
+  return kit_left_other_widths_slow(cpu, state);
+}
+// Where the return address sets both widths (REP or SEP of both): the mode
+// alone.
+KIT_INLINE bool kit_left_other_mode(CpuState* cpu) {
+  const uint8_t e = cpu->call_e;
+  cpu->call_e = 0;
+  return !cpu->flag_e != !e;
+}
+// The plain forms: the mode e of the call read before it.
+KIT_INLINE bool kit_left_other_mode_plain(const CpuState* cpu, uint8_t e) { return !cpu->flag_e != !e; }
+KIT_INLINE bool kit_left_other_widths_plain(const CpuState* cpu, uint8_t state, uint8_t e) {
+  return kit_state_of(cpu) != state || kit_left_other_mode_plain(cpu, e);
 }
 
 // JSR abs at site (in PB): push site + 2, kind 2, call.
-KIT_INLINE uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEntryFn fn, uint8_t state) {
+KIT_INLINE uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEntryFn fn, uint8_t state,
+                            bool plain = false) {
   kit_push_frame(cpu, (uint16_t)(site + 2), 2);
   cpu->host_return_valid = 2;
   uint32_t pb = (uint32_t)cpu->PB << 16;
-  return kit_call_pushed(cpu, pb | target, pb | site, 2, fn, state);
+  return kit_call_pushed(cpu, pb | target, pb | site, 2, fn, state, plain);
 }
 
 // JSL long at site (in PB): push PB and site + 3, PB = target bank, kind 3,
 // call, then the caller's PB again whatever the result.
-KIT_INLINE uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, TrovikEntryFn fn, uint8_t state) {
+KIT_INLINE uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, TrovikEntryFn fn, uint8_t state,
+                            bool plain = false) {
   uint8_t caller_pb = cpu->PB;
   kit_push_frame(cpu, (uint32_t)caller_pb << 16 | (uint16_t)(site + 3), 3);
   cpu->PB = (uint8_t)(target24 >> 16);
   cpu->host_return_valid = 3;
-  uint32_t r = kit_call_pushed(cpu, target24, (uint32_t)caller_pb << 16 | site, 3, fn, state);
+  uint32_t r = kit_call_pushed(cpu, target24, (uint32_t)caller_pb << 16 | site, 3, fn, state, plain);
   cpu->PB = caller_pb;
   return r;
 }
 
 // JSR (table,X) at site: known entries by index >> 1, other indexes read the
 // table word at run time and run in the interpreter.
-KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count,
+                                bool plain = false) {
   uint16_t index = cpu->X;
   uint16_t ret = (uint16_t)(site + 2);
   kit_push8(cpu, (uint8_t)(ret >> 8));
@@ -857,9 +902,10 @@ KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, co
   uint32_t pb = (uint32_t)cpu->PB << 16;
   if (index < 2 * count) {
     const KitTarget& t = known[index >> 1];
-    return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, kit_target_fn(t), t.state);
+    return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, kit_target_fn(t), t.state, plain);
   }
   uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
+  if (!plain) return kit_call_slow(cpu, pb | word, pb | site, 2, nullptr, 0);
   kit_pack_p(cpu);
   return interp_tier_run_call_frame(cpu, pb | word, pb | site, 2, nullptr);
 }

@@ -31,6 +31,7 @@ static bool s_bus_inline_on = true;
 static void bus_inline_refresh();
 
 static_assert(offsetof(CpuState, stopped) == kCpuStateRegisterBytes, "saved execution states depend on this layout");
+static_assert(offsetof(CpuState, call_e) == kCpuStateRecordP, "a saved state holds P where call_e lies");
 
 void cpu_state_init(CpuState* cpu, uint8_t* wram) {
   std::memset(cpu, 0, sizeof *cpu);

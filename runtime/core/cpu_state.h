@@ -19,7 +19,11 @@ struct CpuState {
   // Size of the guest return frame of the running routine: 2 = entered like
   // a JSR, 3 = like a JSL, 0 = none. 1 is an old boolean form.
   uint8_t host_return_valid;
-  uint8_t P;
+  // The mode a call was made in, for its call site's check: 1 from where a
+  // call made in emulation mode came back on the slow path to that check,
+  // 0 at every other time. It lies before m, x and e, so that a call site
+  // compares the four bytes at once (the routine kit's kit_call_word).
+  uint8_t call_e;
   uint8_t flag_m, flag_x, flag_e, flag_n, flag_v, flag_z, flag_c, flag_i, flag_d;
   uint8_t open_bus;
   uint8_t* wram;
@@ -31,11 +35,14 @@ struct CpuState {
   // and the CPU sleeps until an interrupt request wakes it.
   uint8_t stopped;
   uint8_t waiting;
+  uint8_t P;
 };
 
 // Bytes of CpuState before the halt states: the form older execution
-// states carry.
+// states carry, with P at kCpuStateRecordP where the record holds call_e
+// (which a saved state never holds: it is 0 between calls).
 inline constexpr unsigned kCpuStateRegisterBytes = 56;
+inline constexpr unsigned kCpuStateRecordP = 13;
 
 extern CpuState g_cpu;
 extern uint8_t g_ram[0x20000];   // bank $7E at 0, bank $7F at $10000

@@ -3,6 +3,7 @@
 #include "runtime/core/audio/rtl_apu.h"
 #include "harness.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -49,6 +50,7 @@ std::vector<uint8_t> s_image;
 GameInfo s_info;
 Interp816* s_in = nullptr;
 std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
+std::map<uint32_t, uint32_t> s_standin_at;       // a stand-in's return -> its number k
 // Block starts per window: code that two listings carry (each as its own
 // routines' code) may start blocks at other addresses in each.
 std::vector<std::map<uint32_t, const KitgenBlock*>> s_blocks;
@@ -271,6 +273,7 @@ void build_image() {
     uint8_t ret = x->ret == kKitgenReturn_jsl ? 0x6B : (x->ret == kKitgenReturn_irq ? 0x40 : 0x60);
     put(a24, {0x22, (uint8_t)lo, (uint8_t)(lo >> 8), kLoggerBank, ret});
     put_logger(k);
+    s_standin_at[a24 + 4] = k;
     s_externals.push_back(x);
     last = a24;
   }
@@ -281,13 +284,15 @@ void build_image() {
   put(0x00FFE6, {0x10, 0xFF});
   put(0x00FF10, {0x40});
   // The callers' code after the call the harness makes (return address
-  // $9002 in the caller's bank): a return the runtime hands on to the
-  // interpreter there (from an entry whose frame holds more than its return
-  // address) stops at once instead of running the image's filler.
-  // No caller returns into the loggers' bank, and there a logger spans
-  // $9003.
+  // $9002 in the caller's bank, $9003 after the call; $9002 itself after an
+  // interrupt routine's RTI the interpreter runs, after a hand-over in it):
+  // a return the runtime hands on to the interpreter there (from an entry
+  // whose frame holds more than its return address) stops at once instead
+  // of running the image's filler. No caller returns into the loggers'
+  // bank, and there a logger spans $9003.
   for (uint32_t bank = 0; bank < 0x40; bank++)
-    if (bank != kLoggerBank && !covered(bank << 16 | 0x9003)) put(bank << 16 | 0x9003, {0xDB});
+    for (uint16_t at : {0x9002, 0x9003})
+      if (bank != kLoggerBank && !covered(bank << 16 | at)) put(bank << 16 | at, {0xDB});
   uint32_t sum = 0;
   s_image[0x7FDC] = s_image[0x7FDD] = 0xFF;
   for (uint8_t b : s_image) sum += b;
@@ -340,8 +345,9 @@ void case_step_cap(uint32_t entry24, uint32_t pc24) {
 
 // ---- changed hand-backs -------------------------------------------------------
 
-uint32_t s_hand_back_n = 0;  // the returns the running case changed so far
+const HarnessHandBackPlan* s_plan = nullptr;  // null: no hand-back changed
 std::vector<HarnessHandBack>* s_hand_backs = nullptr;
+std::set<uint32_t> s_given;  // the sites whose first return of the running case took their kind
 // Widths handed back turned round, put back where the caller goes on on
 // the interpreter: the return address, S there and the widths turned.
 struct TurnedWidths {
@@ -349,52 +355,103 @@ struct TurnedWidths {
   uint16_t s;
   uint8_t widths;  // 0: none pending
 } s_turned{0, 0, 0};
-bool s_page_pinned = false;  // the running case's listing names its direct page
+// Emulation mode handed back, put back the same way: native mode and the
+// caller's widths and index registers.
+struct TurnedMode {
+  uint32_t at24;
+  uint16_t s;
+  uint8_t mx;  // P's m and x bits before
+  uint16_t x, y;
+  bool pending;
+} s_turned_mode{0, 0, 0, 0, 0, false};
+std::vector<uint8_t> s_dp_pages;  // the pages the running case's listing names for its direct page
+
+// Another direct page for a caller's dp, its 256 bytes copied there, or dp
+// itself where none serves alike: where the listing names the pages the
+// direct page starts in, the next of them; else page $1C for one below
+// $1B00, page $1B for one a hand-back moved to page $1C, and back (no start
+// state names a cell in either).
+uint16_t other_direct_page(uint16_t dp) {
+  const uint8_t page = (uint8_t)(dp >> 8), hand = (uint8_t)(kHandPage >> 8);
+  if (page == hand || page == hand - 1)
+    return (uint16_t)((page == hand ? hand - 1 : hand) << 8 | (dp & 0xFF));
+  if (dp >= kHandPageBelow) return dp;
+  auto named = std::find(s_dp_pages.begin(), s_dp_pages.end(), page);
+  if (named != s_dp_pages.end() && s_dp_pages.size() > 1) {
+    const uint8_t to = ++named == s_dp_pages.end() ? s_dp_pages.front() : *named;
+    return (uint16_t)(to << 8 | (dp & 0xFF));
+  }
+  return (uint16_t)(kHandPage | (dp & 0xFF));
+}
 
 // Before each step of an interpreter run while the hand-backs change: the
 // return that ends a call's run (at the S the run started from, an RTS
 // after a JSR of a listing, an RTL after a JSL) hands the caller another
 // data bank and direct page where one serves it alike, as the stand-ins
-// hand back theirs (a listing routine's return only: a stand-in changed
-// its own; the direct page stays where the listing names the page, whose
-// cells the routine then also reads by their addresses), and one time in
-// four other widths (every time where neither of the others can change,
-// so that every site takes something). The call site must go on on the
-// interpreter then; there its first step takes the caller's widths back,
-// so that the rest runs the code it was written for.
+// hand back theirs (a stand-in mirrored its own bank and moved a direct
+// page below $1B00 itself). At a site the plan names, its first such
+// return of the run hands back other widths (x, m or both turned), or
+// emulation mode where the caller's stack lies in page 1 (the only page a
+// return in emulation mode reaches it from), instead, and nothing else.
+// The call site must go on on the interpreter then; there its first step
+// takes the caller's widths and mode back, so that the rest runs the code
+// it was written for.
 void change_hand_back(void*, Interp816* in, uint8_t op) {
   if (s_turned.widths && in->sp == s_turned.s && g_interp816_cur_pc == s_turned.at24) {
     interp816_setFlags(in, (uint8_t)(interp816_getFlags(in) ^ s_turned.widths << 4));
     s_turned.widths = 0;
   }
+  if (s_turned_mode.pending && in->sp == s_turned_mode.s && g_interp816_cur_pc == s_turned_mode.at24) {
+    in->flag_e = 0;
+    interp816_setFlags(in, (uint8_t)((interp816_getFlags(in) & 0xCF) | s_turned_mode.mx));
+    in->x = s_turned_mode.x;
+    in->y = s_turned_mode.y;
+    s_turned_mode.pending = false;
+  }
   if ((op != 0x60 && op != 0x6B) || in->sp != g_br.owner_exit_s || !s_case || in->sp >= 0x1FFD) return;
   const bool long_return = op == 0x6B;
   const uint16_t s = in->sp;
+  const uint8_t n = long_return ? 3 : 2;
   const uint8_t bank = long_return ? g_ram[s + 3] : in->pb;
   const uint16_t back = (uint16_t)((g_ram[s + 2] << 8 | g_ram[s + 1]) + 1);
   const uint32_t site24 = (uint32_t)bank << 16 | (uint16_t)(back - (long_return ? 4 : 3));
   if (!covered(site24)) return;
   const uint8_t call = s_image[rom_offset(site24)];
   if (long_return ? call != 0x22 : (call != 0x20 && call != 0xFC)) return;
-  HarnessHandBack h{site24, false, false, 0};
-  if (covered(g_interp816_cur_pc)) {
-    if (!(in->db & 0x40)) {
+  const uint32_t back24 = (uint32_t)bank << 16 | back;
+  HarnessHandBack h{site24, false, false, 0, false, in->db, in->dp, s};
+  const bool first = !s_given.count(site24);
+  if (first && s_plan->mode_at.count(site24) && !in->flag_e && (s & 0xFF00) == 0x0100 && s + n <= 0x01FF) {
+    s_turned_mode = {back24, (uint16_t)(s + n), (uint8_t)(interp816_getFlags(in) & 0x30), in->x, in->y, true};
+    in->flag_e = 1;
+    interp816_setFlags(in, interp816_getFlags(in));  // m and x set, the index high bytes cleared
+    h.mode = true;
+    s_given.insert(site24);
+  } else if (first && s_plan->widths_at.count(site24)) {
+    const uint64_t pick = mix64(mix64(s_case->seed) ^ (uint64_t)site24 << 20);
+    h.widths = (uint8_t)(1 + pick % 3);  // x, m or both
+    interp816_setFlags(in, (uint8_t)(interp816_getFlags(in) ^ h.widths << 4));
+    if (!sets_both_widths(back24)) s_turned = {back24, (uint16_t)(s + n), h.widths};
+    s_given.insert(site24);
+  } else {
+    // A stand-in mirrored a system bank and moved a direct page below $1B00
+    // itself; the rest is done here.
+    auto k = s_standin_at.find(g_interp816_cur_pc);
+    const bool standin = !covered(g_interp816_cur_pc) && k != s_standin_at.end();
+    if (standin) {
+      const uint32_t log = kLogBase + 16 * k->second;
+      h.db = !(in->db & 0x40);
+      h.d = (uint16_t)(g_ram[log + 8] | g_ram[log + 9] << 8) < kHandPageBelow;
+    } else if (!(in->db & 0x40)) {
       in->db ^= 0x80;
       h.db = true;
     }
-    if (in->dp < kHandPageBelow && !s_page_pinned) {
-      const uint16_t to = (uint16_t)(kHandPage | (in->dp & 0xFF));
+    const uint16_t to = h.d || s_plan->keep_d_at.count(site24) ? in->dp : other_direct_page(in->dp);
+    if (to != in->dp) {
       for (uint32_t i = 0; i < 256; i++) g_ram[to + i] = g_ram[in->dp + i];
       in->dp = to;
       h.d = true;
     }
-  }
-  const uint64_t pick = mix64(mix64(s_case->seed) ^ (uint64_t)site24 << 20 ^ s_hand_back_n++);
-  if (pick % 4 == 0 || (!h.db && !h.d)) {
-    h.widths = (uint8_t)(1 + (pick >> 2) % 3);  // x, m or both
-    interp816_setFlags(in, (uint8_t)(interp816_getFlags(in) ^ h.widths << 4));
-    const uint32_t back24 = (uint32_t)bank << 16 | back;
-    if (!sets_both_widths(back24)) s_turned = {back24, (uint16_t)(s + (long_return ? 3 : 2)), h.widths};
   }
   if (s_hand_backs) s_hand_backs->push_back(h);
 }
@@ -436,9 +493,10 @@ void prepare(const HarnessCase& c) {
   g_snes->joySerialIndex1 = g_snes->joySerialIndex2 = 0;
   g_snes->joyLatched1 = g_snes->joyLatched2 = 0;
   s_apu_port_set = 0;
-  s_hand_back_n = 0;
+  s_given.clear();
   s_turned.widths = 0;
-  s_page_pinned = false;
+  s_turned_mode.pending = false;
+  s_dp_pages.clear();
   uint16_t pad = 0;  // pad 1's automatic read, $4219 << 8 | $4218
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
@@ -480,6 +538,7 @@ void prepare(const HarnessCase& c) {
 
   const KitgenEntry& e = *c.entry;
   g_cpu.flag_e = 0;
+  g_cpu.call_e = 0;
   g_cpu.stopped = 0;  // neither run may start halted by the one before it
   g_cpu.waiting = 0;
   g_cpu.flag_m = (e.state >> 1) & 1;
@@ -518,9 +577,17 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFE0000 && cell_applies(cell, e)) {
       g_cpu.D = (uint16_t)(cell_value(c, cell) << 8 | (g_cpu.D & 0xFF));
-      s_page_pinned = true;
+      s_dp_pages.clear();
+      for (uint32_t k = 0; k < cell.count; k++) {
+        const uint8_t page = c.window->cell_values[cell.first + k];
+        if (std::find(s_dp_pages.begin(), s_dp_pages.end(), page) == s_dp_pages.end())
+          s_dp_pages.push_back(page);
+      }
     }
   }
+  // A stack in page 1 keeps the direct page off its $0180-$01FF.
+  if (c.stack_page == 1 && g_cpu.D < 0x0200 && g_cpu.D + 0xFF >= 0x0180)
+    g_cpu.D = s_dp_pages.empty() ? (uint16_t)(g_cpu.D + 0x0200) : (uint16_t)(g_cpu.D & 0xFF00);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 >> 16 != 0xFF) continue;  // a direct-page cell
@@ -542,6 +609,8 @@ void prepare(const HarnessCase& c) {
     if (cell.addr24 == 0xFA0000 && cell_applies(cell, e))
       g_cpu.S = (uint16_t)(cell_value(c, cell) << 8 | (g_cpu.S & 0xFF));
   }
+  if (c.stack_page == 1)
+    g_cpu.S = (uint16_t)(0x01C0 | (g_cpu.S & 0x3F));  // the pushes below stay above $0180
   g_cpu.host_return_valid = 0;
   switch (e.how) {
     case kKitgenReturn_jsl:
@@ -642,6 +711,7 @@ HarnessOutcome capture(uint32_t result) {
   const uint8_t fl[9] = {g_cpu.flag_c, g_cpu.flag_z, g_cpu.flag_v, g_cpu.flag_n, g_cpu.flag_i,
                          g_cpu.flag_d, g_cpu.flag_x, g_cpu.flag_m, g_cpu.flag_e};
   std::memcpy(o.flags, fl, 9);
+  o.call_e = g_cpu.call_e;
   o.cycles = g_cpu.cycles;
   o.master = g_cpu.master_cycles;
   o.name_depth = g_trovik_stack_top;
@@ -1198,10 +1268,58 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 
 void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
 void harness_record_calls_out(std::vector<HarnessCallOut>* sink) { s_calls_out = sink; }
-void harness_change_hand_backs(bool on) {
-  interp_bridge_set_main_pre_opcode_hook(on ? change_hand_back : nullptr, nullptr);
+void harness_change_hand_backs(const HarnessHandBackPlan* plan) {
+  s_plan = plan;
+  interp_bridge_set_main_pre_opcode_hook(plan ? change_hand_back : nullptr, nullptr);
 }
 void harness_record_hand_backs(std::vector<HarnessHandBack>* sink) { s_hand_backs = sink; }
+
+// Each body copy's block decoded as the generator decodes it, in the widths
+// of its path, up to the call that ends it (a call ends its block), a
+// transfer, a hand-over or the next block.
+std::vector<uint32_t> harness_call_sites(uint32_t w, int entry) {
+  const KitgenWindow* win = harness_window(w);
+  const std::map<uint32_t, const KitgenBlock*>& blocks = s_blocks[w];
+  std::set<uint32_t> sites;
+  for (uint32_t e = 0; e < win->entry_count; e++)
+    if (entry < 0 || (uint32_t)entry == e)
+      for (uint32_t k = 0; k < win->entries[e].body_count; k++) {
+        const uint32_t b = win->body_blocks[win->entries[e].body_first + k];
+        uint32_t a = b >> 2;
+        uint8_t st = (uint8_t)(b & 3);
+        for (int n = 0; n < 256; n++) {
+          const uint8_t op = s_image[rom_offset(a)];
+          const uint8_t operand = s_image[rom_offset(a + 1)];
+          if (op == 0x20 || op == 0x22 || op == 0xFC) {
+            sites.insert(a);
+            break;
+          }
+          if (op == 0xC2) st = (uint8_t)(st & ~(operand >> 4 & 3));
+          if (op == 0xE2) st = (uint8_t)(st | (operand >> 4 & 3));
+          if (op == 0x28) {
+            auto it = s_plp_after.find(a << 2 | st);
+            if (it != s_plp_after.end()) st = it->second;
+          }
+          if (op == 0x80) {  // forward over $FF filler to code that starts no block, the block goes on
+            const uint32_t to = (a & 0xFF0000) | ((a + 2 + (int8_t)operand) & 0xFFFF);
+            bool filler = (int8_t)operand > 0 && !blocks.count(to) && !s_handovers.count(to);
+            for (uint32_t at = a + 2; filler && at < to; at++)
+              filler = covered(at) && s_image[rom_offset(at)] == 0xFF;
+            if (!filler) break;
+            a = to;
+            continue;
+          }
+          const bool transfer = (op & 0x1F) == 0x10 || op == 0x60 || op == 0x6B || op == 0x40 || op == 0x4C ||
+                                op == 0x5C || op == 0x6C || op == 0x7C || op == 0xDC || op == 0x82 ||
+                                op == 0x00 || op == 0x02 || op == 0xCB || op == 0xDB;
+          if (transfer) break;
+          const uint32_t next = (a & 0xFF0000) | ((a + kKitgenOpLength[st][op]) & 0xFFFF);
+          if (blocks.count(next) || s_handovers.count(next)) break;
+          a = next;
+        }
+      }
+  return {sites.begin(), sites.end()};
+}
 
 int harness_other_data_bank(const HarnessCase& c, uint8_t reach) {
   const uint8_t own = c.window->data_bank, pb = (uint8_t)(c.entry->addr24 >> 16);
@@ -1283,6 +1401,10 @@ std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
   }
   for (int i = 0; i < 9; i++)
     if (n.flags[i] != l.flags[i]) return std::string("flag byte ") + "czvnidxme"[i];
+  if (n.call_e || l.call_e) {
+    std::snprintf(buf, sizeof buf, "a call's mode byte left set: native %u, listing %u", n.call_e, l.call_e);
+    return buf;
+  }
   for (size_t i = 0; i < n.ram.size(); i++)
     if (n.ram[i] != l.ram[i]) {
       std::snprintf(buf, sizeof buf, "work RAM $%02X:%04X: native $%02X, listing $%02X", 0x7E + (int)(i >> 16),

@@ -36,6 +36,7 @@ struct HarnessOutcome {
   uint16_t A = 0, X = 0, Y = 0, S = 0, D = 0;
   uint8_t DB = 0, PB = 0, P = 0;
   uint8_t flags[9] = {};  // c z v n i d x m e
+  uint8_t call_e = 0;     // the mode byte of a call's check, 0 once every check ran
   uint64_t cycles = 0, master = 0;
   int name_depth = 0;
   uint32_t resume = 0;  // the pending yield's resume address, when result is a yield
@@ -64,6 +65,9 @@ struct HarnessCase {
   uint32_t seed;
   uint64_t deadline;
   int16_t data_bank = -1;  // DB at entry; -1: the window's
+  // 1: the stack in page 1, above the cells the listings name there
+  // ($01C0-$01FF); -1: the harness's own place (or the window's).
+  int16_t stack_page = -1;
 };
 
 // A data bank other than the window's and the program bank that maps every
@@ -146,20 +150,36 @@ struct HarnessCallOut {
 };
 // While a sink is set, every listing run adds those transfers to it.
 void harness_record_calls_out(std::vector<HarnessCallOut>* sink);
-// While on, the return that ends a call a run handed to the interpreter
-// (its callee untranslated, or kept off by the image check) hands the call
-// site another data bank and direct page than the callee left, where one
-// serves the caller alike (as the stand-ins do), and in some start states
-// other widths: what a call site takes from its callee is then compared at
-// every site the runs reach (the translation takes DB and D as they come,
-// and goes on on the interpreter in other widths).
-void harness_change_hand_backs(bool on);
-// One such changed hand-back: the call site, whether DB and D changed, and
-// the widths turned round (bit 0 x, bit 1 m).
+// The hand-backs a run changes: the return that ends a call a run handed
+// to the interpreter (its callee untranslated, or kept off by the image
+// check) hands the call site another data bank and direct page than the
+// callee left, where one serves the caller alike (as the stand-ins do); at
+// the sites named, the first such return of a run hands back other widths,
+// or the other mode, instead. What a call site takes from its callee is
+// then compared at every site the runs reach (the translation takes DB and
+// D as they come, and goes on on the interpreter in other widths or the
+// other mode).
+struct HarnessHandBackPlan {
+  std::set<uint32_t> widths_at, mode_at;
+  std::set<uint32_t> keep_d_at;  // sites whose returns keep the direct page the callee left
+};
+// Null: none changed.
+void harness_change_hand_backs(const HarnessHandBackPlan* plan);
+// One return at a call site as it was handed back: whether DB and D
+// changed (by the hand-back, or by the stand-in itself), the widths turned
+// round (bit 0 x, bit 1 m), and whether it came back in emulation mode;
+// and the callee's DB, D and S at its return before that.
 struct HarnessHandBack {
   uint32_t site24;
   bool db, d;
   uint8_t widths;
+  bool mode;
+  uint8_t was_db = 0;
+  uint16_t was_d = 0, was_s = 0;
 };
-// While a sink is set, every run adds the hand-backs it changed to it.
+// While a sink is set, every run adds the returns at call sites it saw to it.
 void harness_record_hand_backs(std::vector<HarnessHandBack>* sink);
+// Every call site the generator translated in a window's bodies (JSR, JSL
+// and JSR (abs,X)), or in the body of its entry number entry alone, in
+// address order.
+std::vector<uint32_t> harness_call_sites(uint32_t window, int entry = -1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "generated/dispatch_v2.h"
 #include "generated/kitgen_manifest.h"
@@ -91,6 +92,61 @@ TEST(KitLiteralForms, EveryEntryEndsAsItsPlainForm) {
         interp_bridge_set_master_deadline(0);
         EXPECT_EQ(harness_compare(fast, literal), "") << fast_entry.name << " seed " << seed;
         compared++;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0u);
+}
+
+// The check after a call in both forms: every translated callee kept on
+// the interpreter, and the hand-backs changed, at every call site of the
+// windows in turn another DB and D, other widths and (with the stack in
+// page 1) emulation mode. The faster form compares four bytes at once and
+// keeps the mode of a call made in emulation mode in call_e; the plain one
+// reads the mode before the call and the flag bytes after it one by one.
+TEST(KitLiteralForms, EveryCallSiteHoldsTheHandBackAsItsPlainForm) {
+  StateGuard guard;
+  harness_boot();
+  // Every translated slot off, and the hand-backs changed, for this test alone.
+  struct CalleesOff {
+    std::vector<uint8_t> gates{g_dispatch_slot_off, g_dispatch_slot_off + g_dispatch_table_count * 4};
+    ~CalleesOff() {
+      harness_change_hand_backs(nullptr);
+      std::memcpy(g_dispatch_slot_off, gates.data(), gates.size());
+    }
+  } off;
+  for (uint32_t s = 0; s < g_dispatch_table_count * 4; s++)
+    if (g_dispatch_table[s / 4].fn[s % 4]) g_dispatch_slot_off[s] = 1;
+  HarnessHandBackPlan plan;
+  harness_change_hand_backs(&plan);
+  const KitgenWindow* plain[] = {&literal_bank0d_part09::kKitgenWindow_bank0d_part09_v2,
+                                 &literal_bank0d_part0a::kKitgenWindow_bank0d_part0a_v2};
+  uint32_t compared = 0;
+  for (const KitgenWindow* lw : plain) {
+    const KitgenWindow* pw = program_window(lw->name);
+    ASSERT_NE(pw, nullptr) << lw->name;
+    uint32_t index = 0;
+    while (harness_window(index) != pw) index++;
+    const std::vector<uint32_t> sites = harness_call_sites(index);
+    ASSERT_FALSE(sites.empty()) << lw->name;
+    for (int kind = 0; kind < 3; kind++) {
+      plan.widths_at.clear();
+      plan.mode_at.clear();
+      if (kind == 1) plan.widths_at.insert(sites.begin(), sites.end());
+      if (kind == 2) plan.mode_at.insert(sites.begin(), sites.end());
+      for (uint32_t e = 0; e < pw->entry_count; e++) {
+        const uint32_t seeds = pw->entries[e].seeds ? pw->entries[e].seeds : 24;
+        for (uint32_t seed = 0; seed < seeds; seed++) {
+          HarnessCase fc{pw, &pw->entries[e], seed, 0};
+          if (kind == 2) fc.stack_page = 1;
+          HarnessCase lc = fc;
+          lc.entry = &lw->entries[e];
+          const HarnessOutcome fast = harness_run_native(fc);
+          const HarnessOutcome literal = harness_run_native(lc);
+          EXPECT_EQ(harness_compare(fast, literal), "")
+              << pw->entries[e].name << " seed " << seed << " kind " << kind;
+          compared++;
+        }
       }
     }
   }

@@ -373,8 +373,9 @@ TEST(KitOpFormsCover, EveryKitOperationIsInTheTable) {
       "kit_gate", "kit_target_fn", "kit_charge", "kit_op_cycles", "kit_ops_cycles", "kit_name_stack_inline",
       "kit_name_push", "kit_name_pop", "kit_deadline_reached", "kit_yield_at", "kit_variant", "kit_alias_leak",
       "kit_alias", "kit_stack_read", "kit_prologue", "kit_watchdog", "kit_block", "kit_block_charge",
-      "kit_push_frame", "kit_call_pushed", "kit_left_other_mode", "kit_left_other_widths", "kit_jsr", "kit_jsl",
-      "kit_jsr_table", "kit_tail", "kit_jml_untranslated", "kit_jmp_table", "kit_fall_into_untranslated",
+      "kit_push_frame", "kit_call_word", "kit_call_word_of", "kit_call_slow", "kit_call_pushed", "kit_left_other_mode",
+      "kit_left_other_widths", "kit_left_other_widths_slow", "kit_left_other_mode_plain", "kit_left_other_widths_plain",
+      "kit_jsr", "kit_jsl", "kit_jsr_table", "kit_tail", "kit_jml_untranslated", "kit_jmp_table", "kit_fall_into_untranslated",
       "kit_hand_over_in_block", "kit_jmp_indirect", "kit_jmp_ind", "kit_jml_ind", "kit_return_list", "kit_return",
       "kit_rts", "kit_rtl", "kit_rti", "kit_watchdog_look"};
   for (const std::string& name : declared) {

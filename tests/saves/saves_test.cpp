@@ -1726,6 +1726,22 @@ TEST_F(Saves, RollbackKeepsGenerationAndRefusesBadResidue) {
   EXPECT_EQ(RtlNetplaySnapshotHashedBytes(18000), 0u);
 }
 
+// The CPU record a saved execution state carries keeps its form: P at its
+// byte 13, where the live record holds the mode byte of a call's check,
+// which a load leaves 0 (it is never set between calls).
+TEST_F(Saves, TheCpuRecordOfAStateKeepsItsForm) {
+  run_frame();
+  g_cpu.P = 0xA5;
+  g_cpu.call_e = 1;
+  std::vector<uint8_t> residue(kResidueBytes);
+  rtl_rb_residue_capture(residue.data());
+  EXPECT_EQ(residue[8 + 13], 0xA5) << "the record starts at byte 8 of the residue";
+  g_cpu.P = 0;
+  rtl_rb_residue_apply(residue.data());
+  EXPECT_EQ(g_cpu.P, 0xA5);
+  EXPECT_EQ(g_cpu.call_e, 0);
+}
+
 TEST(Guard, Envelope) {
   EXPECT_TRUE(snes_snapshot_guard_identity_valid(std::string(31, 'i').c_str()));
   char id32[33];

@@ -589,7 +589,8 @@ def label(key):
 
 
 # KITGEN_LITERAL=1 writes the plain forms the generator wrote before its
-# faster ones (full-width index registers), for comparing the two.
+# faster ones (full-width index registers, the check after a call byte by
+# byte), for comparing the two.
 LITERAL = os.environ.get("KITGEN_LITERAL") == "1"
 
 # Instructions whose translation does not depend on the operand or the widths.
@@ -818,16 +819,25 @@ class Emitter:
         or the other mode (native or emulation); the console goes on from
         the return address in what it left, and so does the interpreter
         here. A REP or SEP of both widths there sets them whatever the
-        callee left, so only the mode is held there."""
+        callee left, so only the mode is held there. The check compares the
+        mode byte of the call and the flag bytes m, x and e at once."""
         st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
         first = self.r.blocks[(nxt, i.m8, i.x8)][0]
         both = first.mnem in ("REP", "SEP") and first.operand & 0x30 == 0x30
-        left = "kit_left_other_mode(cpu, e)" if both else f"kit_left_other_widths(cpu, {st}, e)"
-        self.emit("{")
-        self.emit("  const uint8_t e = cpu->flag_e;")
-        self.emit(f"  KIT_CALL({call});")
-        self.emit(f"  if ({left}) return kit_fall_into_untranslated(f, {h4(nxt)});")
-        self.emit("}")
+        hand_over = f"return kit_fall_into_untranslated(f, {h4(nxt)});"
+        if LITERAL:
+            # The plain form: the mode read before the call, the flag bytes
+            # after it one by one.
+            left = "kit_left_other_mode_plain(cpu, e)" if both else f"kit_left_other_widths_plain(cpu, {st}, e)"
+            self.emit("{")
+            self.emit("  const uint8_t e = cpu->flag_e;")
+            self.emit(f"  KIT_CALL({call[:-1]}, true));")
+            self.emit(f"  if ({left}) {hand_over}")
+            self.emit("}")
+        else:
+            left = "kit_left_other_mode(cpu)" if both else f"kit_left_other_widths(cpu, {st})"
+            self.emit(f"KIT_CALL({call});")
+            self.emit(f"if ({left}) {hand_over}")
         self.emit(f"goto {label((nxt, i.m8, i.x8))};")
 
     def known_table(self, i, kind):

@@ -354,6 +354,7 @@ void rtl_rb_residue_capture(uint8_t* r) {
   std::memcpy(r, "RBRS", 4);
   put(r, 4, (uint32_t)7);
   std::memcpy(r + kResCpu, &g_cpu, kCpuStateRegisterBytes);
+  r[kResCpu + kCpuStateRecordP] = g_cpu.P;
   if (g_snes) {
     apu_port_sched_save(g_snes->apu, r + kResApuQueue);
     put(r, kResMaster, g_snes->masterClock);
@@ -389,6 +390,8 @@ void rtl_rb_residue_apply(const uint8_t* r) {
   uint8_t* wram = g_cpu.wram;
   std::memcpy(&g_cpu, r + kResCpu, kCpuStateRegisterBytes);
   g_cpu.wram = wram;
+  g_cpu.P = r[kResCpu + kCpuStateRecordP];
+  g_cpu.call_e = 0;
   if (g_snes) {
     apu_port_sched_restore(g_snes->apu, r + kResApuQueue);
     get(r, kResMaster, &g_snes->masterClock);
