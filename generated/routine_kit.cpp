@@ -69,11 +69,13 @@ void kit_watchdog_look(uint16_t addr) {
 
 // ---- calls ---------------------------------------------------------------------
 
+// In emulation mode the interpreter runs the callee: translated bodies are
+// native-mode code.
 uint32_t kit_call_slow(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
                        uint8_t state) {
   const uint8_t e = cpu->flag_e;
   uint32_t r;
-  if (fn && kit_state_of(cpu) == state) {
+  if (fn && !e && kit_state_of(cpu) == state) {
     r = fn(cpu);
   } else {
     kit_pack_p(cpu);

@@ -153,8 +153,10 @@ static bool ram_guard_blocks(CpuState* cpu, uint32_t pc24) {
 
 static inline uint32_t variant_of(const CpuState* cpu) { return (cpu->flag_m ? 2u : 0u) | (cpu->flag_x ? 1u : 0u); }
 
+// Translated bodies are native-mode code: in emulation mode the interpreter
+// runs the target, as after an XCE into it.
 static TrovikEntryFn usable_fn(CpuState* cpu, const DispatchEntry* e, uint32_t pc24) {
-  if (!e) return nullptr;
+  if (!e || cpu->flag_e) return nullptr;
   const uint32_t v = variant_of(cpu);
   TrovikEntryFn fn = e->fn[v];
   if (!fn) return nullptr;

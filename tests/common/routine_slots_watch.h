@@ -75,16 +75,19 @@ inline std::string routine_slots_watch_difference() {
   if (now != w.off)
     return "the off list holds " + std::to_string(now.size()) + " slots, where the check left " +
            std::to_string(w.off.size());
-  // Each off slot off to the lookup too, in its own widths (another active
-  // table would not be gated).
-  const uint8_t m = g_cpu.flag_m, x = g_cpu.flag_x;
+  // Each off slot off to the lookup too, in native mode and its own widths
+  // (another active table would not be gated; in emulation mode no slot is
+  // usable).
+  const uint8_t e = g_cpu.flag_e, m = g_cpu.flag_m, x = g_cpu.flag_x;
   std::string found;
+  g_cpu.flag_e = 0;
   for (const RoutineSlotsWatch::Off& o : w.off) {
     g_cpu.flag_m = o.state >> 1 & 1;
     g_cpu.flag_x = o.state & 1;
     if (found.empty() && (_cpu_dispatch_lookup(&g_cpu, o.addr24) || cpu_dispatch_has_entry(&g_cpu, o.addr24)))
       found = o.name + " is reached natively by the dispatch lookup, which the check left off";
   }
+  g_cpu.flag_e = e;
   g_cpu.flag_m = m;
   g_cpu.flag_x = x;
   return found;

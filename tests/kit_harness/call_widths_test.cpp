@@ -60,6 +60,14 @@ struct Ending {
 int calls_seen = 0;
 void count_call(CpuState*, uint32_t) { calls_seen++; }
 
+// A variant entry of the harness's own window by name.
+TrovikEntryFn entry(const char* name) {
+  const KitgenWindow& w = kKitgenWindow_bank3E_kit_ops;
+  for (uint32_t i = 0; i < w.entry_count; i++)
+    if (!std::strcmp(w.entries[i].name, name)) return w.entries[i].fn;
+  return nullptr;
+}
+
 std::string first_ram_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   for (size_t i = 0; i < a.size(); i++)
     if (a[i] != b[i]) {
@@ -205,6 +213,7 @@ TEST_F(CallWidths, ACallerGoesOnInTheWidthsItsCalleeLeft) {
       const uint8_t stub[3] = {end.op, end.op == 0x38 ? (uint8_t)0xFB : end.operand,
                                k.long_callee ? (uint8_t)0x6B : (uint8_t)0x60};
       load(k.callee, stub);
+      g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
       g_cpu.flag_m = (k.caller_state >> 1) & 1;
       g_cpu.flag_x = k.caller_state & 1;
       ASSERT_NE(_cpu_dispatch_lookup(&g_cpu, k.caller_at), nullptr) << "the caller stays native";
@@ -226,12 +235,6 @@ TEST_F(CallWidths, ACallerGoesOnInTheWidthsItsCalleeLeft) {
 // native equals the run wholly on the interpreter, and that run did what the
 // console does in emulation mode.
 TEST_F(CallWidths, ACallerGoesOnInTheModeItsCalleeLeft) {
-  auto entry = [](const char* name) -> TrovikEntryFn {
-    const KitgenWindow& w = kKitgenWindow_bank3E_kit_ops;
-    for (uint32_t i = 0; i < w.entry_count; i++)
-      if (!std::strcmp(w.entries[i].name, name)) return w.entries[i].fn;
-    return nullptr;
-  };
   struct Case {
     Site site;
     void (*expect)(const Outcome& console);  // from the processor's rules
@@ -268,6 +271,61 @@ TEST_F(CallWidths, ACallerGoesOnInTheModeItsCalleeLeft) {
     EXPECT_EQ(interp.e, 0) << "back in native mode";
     EXPECT_EQ(interp.s, 0x01F0) << "the caller's frame returned";
     expect_same(native, interp);
+  }
+}
+
+// A routine with a translated body called in emulation mode (the harness
+// window's $3E:8120, REP #$30 with pushes and a stack-relative read, from
+// the interpreted caller at $3E:9020, the stack in page 1): the console runs
+// its code with m and x set, so the interpreter runs it, and the machine
+// ends as the run wholly on the interpreter leaves it (stack bytes, S,
+// registers, flags and cycles). Entered in native mode, the caller's first
+// call bounces into the body and its second, after an XCE, must not take
+// the run's note of that target; entered in emulation mode (as at reset, or
+// in an interrupt taken there), neither call does.
+TEST_F(CallWidths, ARoutineCalledInEmulationModeRunsOnTheInterpreter) {
+  load_test_window();
+  const TrovikEntryFn body = entry("kit_ops_8120_M1X1");
+  ASSERT_NE(body, nullptr);
+  // The routine's dispatch row, as the program's table would hold it.
+  const DispatchEntry rows[] = {{0x3E8120, {nullptr, nullptr, nullptr, body}, 0}};
+  struct Case {
+    const char* what;
+    uint8_t e;         // the mode the caller is entered in
+    uint64_t bounces;  // the calls that run the translated body
+  } cases[] = {{"entered in native mode", 0, 1}, {"entered in emulation mode", 1, 0}};
+  auto run_caller = [&](const Case& c, bool translated) {
+    guest_entry_state(0x3E);
+    g_cpu.flag_e = c.e;
+    g_cpu.A = 0x1234;  // $03,S reads the pushed A in emulation mode, X's low byte in native mode
+    g_cpu.X = 0x56;
+    g_cpu.Y = 0x78;
+    kit_push8(&g_cpu, 0x90);
+    kit_push8(&g_cpu, 0x02);
+    g_cpu.host_return_valid = 2;
+    cpu_mirrors_to_p(&g_cpu);
+    g_snes->vPos = 100;
+    g_snes->hPos = 1100;
+    g_cpu.cycles = 0;
+    if (translated)
+      cpu_select_program(rows, 1, nullptr, 0);
+    else
+      cpu_select_interpreted_program();
+    const uint64_t bounces = g_interp_bridge_bounces;
+    interp_tier_run_call_frame(&g_cpu, 0x3E9020, 0x3E9000, 2, nullptr);
+    snes_program_module_select(&g_program_module);
+    EXPECT_EQ(g_interp_bridge_bounces - bounces, translated ? c.bounces : 0u) << "bounces into the body";
+    return Outcome{std::vector<uint8_t>(g_ram, g_ram + 0x20000), g_cpu.A, g_cpu.X, g_cpu.Y, g_cpu.S, g_cpu.D,
+                   g_cpu.DB, cpu_mirrors_to_p(&g_cpu), g_cpu.flag_e, g_cpu.cycles};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome translated = run_caller(c, true);
+    const Outcome interp = run_caller(c, false);
+    EXPECT_EQ(interp.wram[0x1F90], 0x34) << "the last call, in emulation mode, stored the pushed A's byte";
+    EXPECT_EQ(interp.s, 0x01F0) << "the caller's frame returned";
+    EXPECT_EQ(interp.e, 0) << "back in native mode";
+    expect_same(translated, interp);
   }
 }
 

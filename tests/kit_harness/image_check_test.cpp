@@ -153,6 +153,7 @@ TEST_F(ImageCheck, TheListingImageEnablesEveryRoutine) {
   EXPECT_EQ(c.unlisted, 0u) << "every translated slot comes from a listing";
   EXPECT_EQ(c.matching, c.translated);
   EXPECT_EQ(routine_proof_off_count(), 0u);
+  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
   g_cpu.flag_m = g_cpu.flag_x = 1;
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
 }
@@ -202,6 +203,7 @@ TEST_F(ImageCheck, ABakedJumpTableWordDisablesItsDispatcher) {
 // changed to $E0 the interpreter stores $E0 where the listing stores $F0.
 TEST_F(ImageCheck, EveryPathIntoADisabledRoutineRunsTheCartridgesCode) {
   load({{kHideImmediate, 0xE0}, {kTenImmediate, 0xE0}});
+  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
   g_cpu.flag_m = g_cpu.flag_x = 1;
   EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
@@ -306,6 +308,7 @@ TEST_F(ImageCheck, EveryKindOfTransferToAnOffRoutineRunsItOnTheInterpreter) {
     const Outcome listed = run(true);
     ASSERT_NE(listing_image()[lorom(k.changed)], k.value);
     load({{k.changed, k.value}});
+    g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
     g_cpu.flag_m = g_cpu.flag_x = 1;
     EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, k.caller_at), nullptr) << "the caller stays native";
     EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, k.target), nullptr) << "the target is off";
@@ -366,6 +369,7 @@ class ImageCheckHandlers : public ImageCheck {
   // Every state of each handler off, the other routines native.
   static void expect_handlers_off(const char* when) {
     SCOPED_TRACE(when);
+    g_cpu.flag_e = 0;  // the lookups in native mode: in emulation mode no body is usable
     for (const HandlerChange& h : kHandlerChanges) {
       for (int s = 0; s < 4; s++) {
         g_cpu.flag_m = (s >> 1) & 1;
@@ -402,6 +406,7 @@ class ImageCheckHandlers : public ImageCheck {
     EXPECT_EQ(std::memcmp(g_dispatch_slot_off, start_off_.data(), start_off_.size()), 0);
     EXPECT_EQ(off_names().count("fn_03_866C_M1X1"), 1u);
     uint32_t off = 0;
+    g_cpu.flag_e = 0;  // the lookups in native mode: in emulation mode no body is usable
     for (uint32_t s = 0; s < start_off_.size(); s++) {
       if (!start_off_[s]) continue;
       off++;
@@ -836,6 +841,7 @@ TEST_F(ImageCheck, TheTestSwitchKeepsEveryRoutineNative) {
   RoutineProofCounts c = load({{kHideImmediate, 0xE0}});
   EXPECT_EQ(c.matching, c.translated);
   EXPECT_EQ(routine_proof_off_count(), 0u);
+  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
   g_cpu.flag_m = g_cpu.flag_x = 1;
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
 }
@@ -857,6 +863,7 @@ TEST_F(ImageCheck, StartUpCountsTheMatchesOnStandardError) {
   EXPECT_EQ(counted.matching, c.matching);
   EXPECT_EQ(counted.translated, c.translated);
   EXPECT_EQ(routine_proof_off_count(), 0u);
+  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
   g_cpu.flag_m = g_cpu.flag_x = 1;
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x03866C), nullptr);
 }
@@ -872,6 +879,7 @@ TEST_F(ImageCheck, ASlotWithoutAListingRunsOnTheInterpreter) {
   EXPECT_EQ(c.translated, all.translated);
   EXPECT_EQ(c.unlisted, c.translated);
   EXPECT_EQ(c.matching, 0u);
+  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
   g_cpu.flag_m = g_cpu.flag_x = 1;
   EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
   uint32_t addr24 = 0;

@@ -15,6 +15,7 @@ class Dispatch : public GuestFrames {
   void SetUp() override {
     GuestFrames::SetUp();
     for (uint32_t& h : s_hits) h = 0;
+    g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
   }
 };
 

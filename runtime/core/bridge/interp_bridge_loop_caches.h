@@ -15,12 +15,13 @@
 #include "interp/interp816.h"
 
 // What the run knows of its call targets: whether the bounce list excludes
-// one and whether it has a translated body for the current M/X. Both only
-// change with the program selection, the exclusion list or the cart, none
-// of which moves while a run is on; targets in work RAM are asked every
-// time (their guard hashes live bytes).
+// one and whether it has a translated body for the current E, M and X (none
+// in emulation mode, so a note taken in native mode does not answer there).
+// Both only change with the program selection, the exclusion list or the
+// cart, none of which moves while a run is on; targets in work RAM are
+// asked every time (their guard hashes live bytes).
 struct BridgeCallTarget {
-  uint32_t key;      // target | variant << 24 | kValid; 0 = empty
+  uint32_t key;      // target | (e << 2 | variant) << 24 | kValid; 0 = empty
   int8_t excluded;   // -1 = not asked yet
   int8_t body;       // -1 = not asked yet
   static constexpr uint32_t kValid = 0x80000000u;
@@ -44,8 +45,8 @@ struct BridgeCallTargets {
       scratch = BridgeCallTarget{0, -1, -1};
       return scratch;
     }
-    uint32_t key = (target & 0xFFFFFF) | (uint32_t)(cpu->flag_m ? 2 : 0) << 24 | (uint32_t)(cpu->flag_x ? 1 : 0) << 24 |
-                   BridgeCallTarget::kValid;
+    uint32_t key = (target & 0xFFFFFF) | (uint32_t)(cpu->flag_e ? 4 : 0) << 24 | (uint32_t)(cpu->flag_m ? 2 : 0) << 24 |
+                   (uint32_t)(cpu->flag_x ? 1 : 0) << 24 | BridgeCallTarget::kValid;
     BridgeCallTarget& c = slot[(target ^ (target >> 5) ^ (target >> 16)) & 15];
     if (c.key != key) c = BridgeCallTarget{key, -1, -1};
     return c;

@@ -3,8 +3,8 @@
 ; like the landed windows' entries. PHP/PLP (the widths pushed, and widths
 ; the path does not hold), XCE both ways, the block moves, JMP (abs) and
 ; JML [abs] to targets read at run time, BRK, COP, WAI and STP, which the
-; translation leaves to the interpreter, and calls whose callee comes back
-; in emulation mode.
+; translation leaves to the interpreter, calls whose callee comes back in
+; emulation mode, and a routine called in emulation mode.
 .include "kit.inc"
 data_bank $00
 
@@ -222,6 +222,25 @@ block $80FF
   sep #$10
   rts
 
+  .res $8120 - *, $FF
+; A body for m = x = 1 whose code means other work in emulation mode, where
+; REP #$30 leaves m and x set: there the pushes and pulls are a byte each,
+; $03,S reads the pushed A instead of X's low byte and the store is one
+; byte. The caller at $9020 calls it from the interpreter in both modes.
+entry kit_ops_8120, M1X1, jsr
+block $8120
+  rep #$30
+  pha
+  phx
+  phy
+  lda $03,s
+  sta $1F90
+  ply
+  plx
+  pla
+  sep #$30
+  rts
+
 chunk $9000
 ; The jump targets.
   lda #$44
@@ -230,4 +249,15 @@ chunk $9000
   .res $9010 - *, $FF
   lda #$55
   sta $1F75
+  rts
+  .res $9020 - *, $FF
+; The caller of $8120 (no entry: the interpreter runs it), with the stack in
+; page 1: its call in native mode bounces into the translated routine, its
+; call in emulation mode runs the routine's code on the interpreter.
+  jsr $8120
+  sec
+  xce
+  jsr $8120
+  clc
+  xce
   rts
