@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -48,6 +49,12 @@ namespace {
 
 uint32_t lorom(uint32_t a24) { return testdir::listing_image_lorom(a24); }
 using testdir::listing_image;
+
+// A path run with standard output captured swallows what a failure inside
+// it printed (the slot watch's line naming the path): put it back.
+void show_failures(const std::string& captured) {
+  if (::testing::Test::HasFailure()) std::fputs(captured.c_str(), stdout);
+}
 
 class ImageCheck : public ::testing::Test {
  protected:
@@ -495,7 +502,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          const bool saved = RtlSaveLoad(1, 0);
          g_ram[kCell] = 0x22;
          const bool loaded = RtlSaveLoad(2, 0);
-         ::testing::internal::GetCapturedStdout();
+         show_failures(::testing::internal::GetCapturedStdout());
          return saved && loaded && g_ram[kCell] == 0x21;
        }},
       {"a load from memory", "a state load from memory",
@@ -563,6 +570,7 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
          const bool refused = !RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(whole.data()), whole.size() / 2,
                                                    "the cut file");
          const std::string out = ::testing::internal::GetCapturedStdout();
+         show_failures(out);
          return saved && refused && out.find("Save read error") != std::string::npos && g_ram[kCell] == 0x71;
        }},
   };
