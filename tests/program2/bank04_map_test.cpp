@@ -72,7 +72,10 @@ TEST_F(Map, ColumnRecordsAndTheIndexWrapAtTheMapEnd) {
   } cases[] = {{0x0005, 0x0006}, {0x000F, 0x00E0}, {0x00EF, 0x01C0}, {0x0A7F, 0x0000}, {0x0A80, 0x0000},
                // The last columns of screens 3, 5 and 10: the screen's bits 9, 10
                // and 11 are no part of the column.
-               {0x02AF, 0x0380}, {0x046F, 0x0540}, {0x08CF, 0x09A0}};
+               {0x02AF, 0x0380}, {0x046F, 0x0540}, {0x08CF, 0x09A0},
+               // Off a screen's start: the bits above the column stay, bit 4
+               // too.
+               {0x001F, 0x00F0}, {0x013F, 0x0210}};
   for (const Case& c : cases) {
     SetUp();
     for (int r = 0; r < 14; r++) ram(0x13000 + c.index + 16 * r) = (uint8_t)(r + 1);
