@@ -50,6 +50,13 @@ namespace {
 uint32_t lorom(uint32_t a24) { return testdir::listing_image_lorom(a24); }
 using testdir::listing_image;
 
+// The lookups below ask in native mode with 8-bit registers: the reset left
+// emulation mode, where no translated body is usable.
+void native_8bit() {
+  g_cpu.flag_e = 0;
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+}
+
 // A path run with standard output captured swallows what a failure inside
 // it printed (the slot watch's line naming the path): put it back.
 void show_failures(const std::string& captured) {
@@ -160,8 +167,7 @@ TEST_F(ImageCheck, TheListingImageEnablesEveryRoutine) {
   EXPECT_EQ(c.unlisted, 0u) << "every translated slot comes from a listing";
   EXPECT_EQ(c.matching, c.translated);
   EXPECT_EQ(routine_proof_off_count(), 0u);
-  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
-  g_cpu.flag_m = g_cpu.flag_x = 1;
+  native_8bit();
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
 }
 
@@ -210,8 +216,7 @@ TEST_F(ImageCheck, ABakedJumpTableWordDisablesItsDispatcher) {
 // changed to $E0 the interpreter stores $E0 where the listing stores $F0.
 TEST_F(ImageCheck, EveryPathIntoADisabledRoutineRunsTheCartridgesCode) {
   load({{kHideImmediate, 0xE0}, {kTenImmediate, 0xE0}});
-  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
-  g_cpu.flag_m = g_cpu.flag_x = 1;
+  native_8bit();
   EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
   EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x8385F8), nullptr) << "the FastROM mirror too";
@@ -315,8 +320,7 @@ TEST_F(ImageCheck, EveryKindOfTransferToAnOffRoutineRunsItOnTheInterpreter) {
     const Outcome listed = run(true);
     ASSERT_NE(listing_image()[lorom(k.changed)], k.value);
     load({{k.changed, k.value}});
-    g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
-    g_cpu.flag_m = g_cpu.flag_x = 1;
+    native_8bit();
     EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, k.caller_at), nullptr) << "the caller stays native";
     EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, k.target), nullptr) << "the target is off";
     const Outcome native = run(true);
@@ -849,8 +853,7 @@ TEST_F(ImageCheck, TheTestSwitchKeepsEveryRoutineNative) {
   RoutineProofCounts c = load({{kHideImmediate, 0xE0}});
   EXPECT_EQ(c.matching, c.translated);
   EXPECT_EQ(routine_proof_off_count(), 0u);
-  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
-  g_cpu.flag_m = g_cpu.flag_x = 1;
+  native_8bit();
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
 }
 
@@ -871,8 +874,7 @@ TEST_F(ImageCheck, StartUpCountsTheMatchesOnStandardError) {
   EXPECT_EQ(counted.matching, c.matching);
   EXPECT_EQ(counted.translated, c.translated);
   EXPECT_EQ(routine_proof_off_count(), 0u);
-  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
-  g_cpu.flag_m = g_cpu.flag_x = 1;
+  native_8bit();
   EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x03866C), nullptr);
 }
 
@@ -887,8 +889,7 @@ TEST_F(ImageCheck, ASlotWithoutAListingRunsOnTheInterpreter) {
   EXPECT_EQ(c.translated, all.translated);
   EXPECT_EQ(c.unlisted, c.translated);
   EXPECT_EQ(c.matching, 0u);
-  g_cpu.flag_e = 0;  // the reset left emulation mode, where no body is usable
-  g_cpu.flag_m = g_cpu.flag_x = 1;
+  native_8bit();
   EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
   uint32_t addr24 = 0;
   uint8_t state = 0;
