@@ -10,7 +10,9 @@
 //   the frozen screens, so the browser, the filmstrip and the in-game menu
 //   get their keys as from a keyboard, each step waiting for its event.
 // The image's digest comes from KAVOSET_TEST_IMAGE_SHA256 (a build that
-// knows the collection's image: the mods run).
+// knows the collection's image: the mods run). KAVOSET_TEST_PUMP_CLOCK=1
+// runs the display's message times on the player's pumps, so that a message
+// sits on the same frames in every run, however fast the machine.
 #include <SDL3/SDL.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "host/input/host_input.h"
 #include "host/input/input_script.h"
 #include "host/play/runtime_menu.h"
+#include "services/overlay/osd.h"
 #include "services/play/rewind.h"
 #include "services/play/savestate_menu.h"
 #include "tests/common/routine_slots_watch.h"
@@ -167,6 +170,12 @@ void play(void*) {
 
 void count_frame() { s_frames++; }
 
+// 16 ms a pump: a pass of the main loop at 60 frames a second.
+uint32_t pump_ticks() { return (uint32_t)(s_pumps * 16); }
+uint64_t pump_counter() { return (uint64_t)s_pumps; }
+uint64_t pump_frequency() { return 60; }
+constexpr OsdClock kPumpClock{pump_ticks, pump_counter, pump_frequency};
+
 // SDL is up once the image is read: the virtual pad that runs the player
 // goes in then, before the start-up opens the pads.
 void attach_player(const uint8_t*, uint64_t) {
@@ -209,6 +218,8 @@ int main(int argc, char** argv) {
   host.before_frame = count_frame;
   const char* steps = std::getenv("KAVOSET_TEST_STEPS");
   if (steps && !read_steps(steps)) return 2;
+  const char* pump_clock = std::getenv("KAVOSET_TEST_PUMP_CLOCK");
+  if (pump_clock && !std::strcmp(pump_clock, "1")) snes_osd_set_clock(&kPumpClock);
   routine_slots_watch_install(watch_failed, false);
   const int status = rerireriru_desktop_main(&host, argc, argv);
   routine_slots_watch_at("the program's exit");
