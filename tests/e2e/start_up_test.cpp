@@ -66,9 +66,15 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 
 // The one filter: the run's folder and the build's guest folder by name,
 // times and rates, the stand-in image's digest and routine count (they
-// follow the listings), and the audio thread's first callback (when it
-// comes is the device's affair).
+// follow the listings), the audio thread's first callback (when it comes is
+// the device's affair), and in the sanitizer build the leak checker's list
+// of the suppressions it used (the system libraries' of tests/lsan.supp):
+// that block is the sanitizer runtime's own, written at exit wherever the
+// program's buffered output then stands. A leak report stays, and fails.
 std::string normalise(std::string text, const std::string& dir) {
+  static const std::regex suppressions(
+      "-+\nSuppressions used:\n  count +bytes template\n(?: *[0-9]+ +[0-9]+ [^\n]*\n)*-+\n\n?");
+  text = std::regex_replace(text, suppressions, "");
   static const std::string sha = testdir::file_sha256(kListingImage);
   replace_all(text, dir, "<dir>");
   replace_all(text, kGuest, "<guest>");
