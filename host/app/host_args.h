@@ -16,6 +16,7 @@ struct HostArgs {
   int coverage_override;  // -1 absent, 0 off, 1 on
   int interpreter;        // run the image wholly on the interpreter
   int want_help;
+  const char* program_path;  // the first argument, or null (start-up sets it)
   char rom_buf[1024];
   char config_buf[1024];
   char script_buf[1024];

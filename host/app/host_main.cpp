@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
+#include "host/app/loop_steps.h"
 #include "host/app/startup.h"
-#include "host/base/host_globals.h"
 #include "host/config/keybinds.h"
 
-// Start-up, step by step: each step reads what an earlier one handed it.
+// Start-up, step by step: each step reads what an earlier one handed it;
+// then the loop and shut-down.
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   if (!startup_check_descriptor(host)) return 2;
   startup_take_descriptor(host);
@@ -18,32 +19,33 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   startup_read_settings(host, args, config_file);
   startup_configure_gestures(host);
   startup_configure_capture(args);
-  startup_decode_digests(host);
-  startup_start_mods(host, args);
+  const StartIdentity identity = startup_decode_digests(host);
+  const bool mods_ready = startup_start_mods(host, args, identity);
 
   StartCandidate candidate{};
   startup_find_candidate(host, args, &candidate);
   static StartChoice choice;  // g_rom_path points into it until exit
-  if (int end = startup_choose_image(host, args, config_file, candidate, &choice); end != kStartGoOn) return end;
+  if (int end = startup_choose_image(host, args, config_file, identity, candidate, &choice); end != kStartGoOn)
+    return end;
   HostPlayImage image{};
   if (int end = startup_read_chosen_image(choice, args, &image); end != kStartGoOn) return end;
 
   startup_check_debug_port();
-  startup_apply_settings(host);
+  StartWindow window = startup_apply_settings(host);
   StartSound sound{};
   if (!startup_start_sdl(&sound)) {
     std::free(image.bytes);
     return 1;
   }
   startup_load_controller_databases();
-  keybinds_init(g_program_path);
-  const StartWindowSize size = startup_window_size();
+  keybinds_init(config_file, args.program_path);
+  startup_window_size(&window);
   startup_choose_renderer();
 
-  if (int end = startup_build_machine(host, &image); end != kStartGoOn) return end;
-  startup_settle_image(&image, choice.remember);
-  startup_start_frame_services();
-  if (!startup_open_window(size)) return 1;
+  if (int end = startup_build_machine(host, choice, &image); end != kStartGoOn) return end;
+  startup_settle_image(&image, choice);
+  startup_start_frame_services(mods_ready);
+  if (!startup_open_window(&window)) return 1;
   startup_start_sound(host, &sound);
 
   startup_read_battery_ram();
@@ -53,6 +55,6 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   startup_apply_run_options(args);
 
   const StartClock clock = startup_start_clock();
-  const char* reason = host_main_loop();
-  return shutdown_and_exit(reason, clock);
+  const LoopEnd end = host_main_loop();
+  return shutdown_and_exit(end, clock, config_file);
 }

@@ -42,17 +42,16 @@ StartClock startup_start_clock() {
   return clock;
 }
 
-int shutdown_and_exit(const char* reason, const StartClock& clock) {
+int shutdown_and_exit(const LoopEnd& loop, const StartClock& clock, const char* config_file) {
   double end = wall_seconds();
   double cpu_end = cpu_seconds();
-  host_loop_close_diagnostics();
   double wall = end - clock.wall;
   double cpu = (clock.cpu < 0 || cpu_end < 0 || cpu_end < clock.cpu) ? -1 : cpu_end - clock.cpu;
-  host_report_breadcrumb("exit: %s after %u frames", reason, g_loop_stats.frames);
-  host_report_breadcrumb("video totals: simulations=%u presentations=%llu seconds=%.3f", g_loop_stats.frames,
-                         (unsigned long long)g_loop_stats.presentations, wall);
+  host_report_breadcrumb("exit: %s after %u frames", loop.reason, loop.frames);
+  host_report_breadcrumb("video totals: simulations=%u presentations=%llu seconds=%.3f", loop.frames,
+                         (unsigned long long)loop.presentations, wall);
   host_report_breadcrumb("frame service: implementation=%s seconds=%.9f fps=%.3f cpu_seconds=%.9f", "HLE", wall,
-                         wall > 0 ? g_loop_stats.frames / wall : 0.0, cpu);
+                         wall > 0 ? loop.frames / wall : 0.0, cpu);
   // Battery RAM before the autosave's slot: a stop or a failure between the
   // two leaves the newest battery RAM on disk, and the start does not load
   // the slot over it. What is still unsaved now (battery RAM, the autosave,
@@ -61,7 +60,7 @@ int shutdown_and_exit(const char* reason, const StartClock& clock) {
   RtlWriteSram();
   const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
   if (g_config.autosave && !autosave_failed) snes_savestate_menu_note_slot_saved(0);  // its thumbnail too
-  if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
+  if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(config_file);
   const bool saves_failed = RtlSaveFailures()[0] != 0;
   // What the exit's own write kept (the save a load took back), which no
   // display shows any more.
@@ -80,7 +79,7 @@ int shutdown_and_exit(const char* reason, const StartClock& clock) {
   SDL_Quit();
   if (g_relaunch.requested) {
     const char* rargs[8];
-    int n = host_relaunch_arguments(g_relaunch, g_active_config_file, rargs, 8);
+    int n = host_relaunch_arguments(g_relaunch, config_file, rargs, 8);
     if (rerireriru_host_relaunch(n, rargs)) {
       host_report_breadcrumb("in-game launcher: restarted");
     } else {

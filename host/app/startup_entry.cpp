@@ -107,16 +107,20 @@ void startup_arm_reports(const GameHost* host) {
   configure_osd_clock();
 }
 
-// The program path, then the options: 0 after the help, 2 for a bad line.
+// The program path (published as g_program_path: the launcher and the live
+// settings find keybinds.ini beside it), then the options: 0 after the
+// help, 2 for a bad line.
 int startup_parse_command_line(int* argc, char*** argv, HostArgs* args) {
-  g_program_path = *argc >= 1 ? (*argv)[0] : nullptr;
+  const char* program = *argc >= 1 ? (*argv)[0] : nullptr;
+  g_program_path = program;
   rerireriru_host_args_set_capture_hook(tier2_capture_configure);
   if (!rerireriru_host_args_parse(argc, argv, args)) return 2;
+  args->program_path = program;
   if (args->want_help) {
-    rerireriru_host_args_usage(g_program_path, nullptr);
+    rerireriru_host_args_usage(program, nullptr);
     std::fflush(stderr);
     return 0;
   }
-  if (!rerireriru_host_args_reject_unknown(*argc, *argv, g_program_path, nullptr)) return 2;
+  if (!rerireriru_host_args_reject_unknown(*argc, *argv, program, nullptr)) return 2;
   return kStartGoOn;
 }

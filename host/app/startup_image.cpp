@@ -139,7 +139,8 @@ static int run_launcher(const char* config_file, const StartCandidate& candidate
 // SkipLauncher takes rom.cfg's path), else the resolver over the candidate:
 // no image is the usage and status 1.
 int startup_choose_image(const GameHost* host, const HostArgs& args, const char* config_file,
-                         const StartCandidate& candidate, StartChoice* choice) {
+                         const StartIdentity& identity, const StartCandidate& candidate, StartChoice* choice) {
+  const uint8_t* expected = identity.known ? identity.sha256 : nullptr;
   bool chosen = false;
   // rom.cfg learns a path only once the image loaded (and verified).
   choice->remember = false;
@@ -149,8 +150,7 @@ int startup_choose_image(const GameHost* host, const HostArgs& args, const char*
       open = false;
     } else if (!open && g_config.skip_launcher) {
       // The cached path is checked like every other path.
-      if (rerireriru_rom_cache_take_verified(choice->path, sizeof choice->path,
-                                             g_rom_identity_ok ? g_rom_sha256 : nullptr)) {
+      if (rerireriru_rom_cache_take_verified(choice->path, sizeof choice->path, expected)) {
         host_report_breadcrumb("launcher skipped (SkipLauncher=1, cached rom)");
         chosen = true;
       } else {
@@ -164,13 +164,12 @@ int startup_choose_image(const GameHost* host, const HostArgs& args, const char*
     }
   }
   if (!chosen) {
-    char* rargv[3] = {const_cast<char*>(g_program_path ? g_program_path : "rerireriru"),
+    char* rargv[3] = {const_cast<char*>(args.program_path ? args.program_path : "rerireriru"),
                       const_cast<char*>(candidate.path), nullptr};
     int rargc = candidate.path ? 2 : 1;
     choice->remember = true;
-    if (!rerireriru_launcher_resolve_rom_sha256(rargc, rargv, choice->path, sizeof choice->path,
-                                                g_rom_identity_ok ? g_rom_sha256 : nullptr)) {
-      rerireriru_host_args_usage(g_program_path, nullptr);
+    if (!rerireriru_launcher_resolve_rom_sha256(rargc, rargv, choice->path, sizeof choice->path, expected)) {
+      rerireriru_host_args_usage(args.program_path, nullptr);
       std::fprintf(stderr, "\nYou must legally own a copy of %s.\n", host->display_name);
       std::fflush(stderr);
       return 1;
@@ -208,9 +207,9 @@ int startup_read_chosen_image(const StartChoice& choice, const HostArgs& args, H
   host_report_breadcrumb("rom resolved: %s", text_shown(choice.path).c_str());
   g_rom_path = choice.path;
   char why[1400];
-  if (!host_play_read_image(g_rom_path, g_config.interpreter || args.interpreter, image, why, sizeof why))
-    return startup_refuse_image(g_rom_path, why);
-  if (!host_play_commit_mods(image->plan, g_rom_path, why, sizeof why)) {
+  if (!host_play_read_image(choice.path, g_config.interpreter || args.interpreter, image, why, sizeof why))
+    return startup_refuse_image(choice.path, why);
+  if (!host_play_commit_mods(image->plan, choice.path, why, sizeof why)) {
     std::free(image->bytes);
     image->bytes = nullptr;
     return refuse_play(why);

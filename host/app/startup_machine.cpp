@@ -66,7 +66,7 @@ void startup_load_controller_databases() {
   host_report_breadcrumb("SDL init ok: video=%s audio=%s", vdrv ? vdrv : "(none)", adrv ? adrv : "(none)");
 }
 
-void host_initial_window_size(int* w, int* h) {
+void host_initial_window_size(uint8_t* scale, int* w, int* h) {
   // Within the display when one is known: a size from the settings never
   // asks for more than the screen holds.
   SDL_Rect usable{0, 0, 0, 0};
@@ -82,18 +82,12 @@ void host_initial_window_size(int* w, int* h) {
     return;
   }
   WindowBase b = window_base_size();
-  while (bounded && g_current_window_scale > 1 &&
-         (g_current_window_scale * b.bw > usable.w || g_current_window_scale * b.bh > usable.h))
-    --g_current_window_scale;
-  *w = g_current_window_scale * b.bw;
-  *h = g_current_window_scale * b.bh;
+  while (bounded && *scale > 1 && (*scale * b.bw > usable.w || *scale * b.bh > usable.h)) --*scale;
+  *w = *scale * b.bw;
+  *h = *scale * b.bh;
 }
 
-StartWindowSize startup_window_size() {
-  StartWindowSize size{0, 0};
-  host_initial_window_size(&size.w, &size.h);
-  return size;
-}
+void startup_window_size(StartWindow* window) { host_initial_window_size(&window->scale, &window->w, &window->h); }
 
 // config.ini keeps the renderer the player set, whichever one runs.
 void startup_choose_renderer() {
@@ -104,18 +98,18 @@ void startup_choose_renderer() {
 // The title's hook, the game registered and the machine built over the
 // image; a refused image is the player's error, not a crash: a message and
 // status 1.
-int startup_build_machine(const GameHost* host, HostPlayImage* image) {
+int startup_build_machine(const GameHost* host, const StartChoice& choice, HostPlayImage* image) {
   uint8_t* rom = reinterpret_cast<uint8_t*>(image->bytes);
   host_report_breadcrumb("rom loaded: %u bytes", (unsigned)image->size);
   if (host->image_loaded) host->image_loaded(rom, image->size);
   RtlRegisterGame(host->game_info);
-  msu1_set_rom_path(g_rom_path);
+  msu1_set_rom_path(choice.path);
   Snes* snes = SnesInit(rom, (int)image->size);
   host_report_breadcrumb("SnesInit: %s", snes ? "ok" : "FAILED");
   if (!snes) {
     std::free(image->bytes);
     image->bytes = nullptr;
-    return startup_refuse_image(g_rom_path, snes_rom_load_error());
+    return startup_refuse_image(choice.path, snes_rom_load_error());
   }
   return kStartGoOn;
 }
@@ -123,12 +117,12 @@ int startup_build_machine(const GameHost* host, HostPlayImage* image) {
 // The image plan's program and saves folder, rom.cfg for the title's image
 // (any image in a build without digests), and the file's bytes let go: the
 // cartridge keeps its own copy.
-void startup_settle_image(HostPlayImage* image, bool remember) {
+void startup_settle_image(HostPlayImage* image, const StartChoice& choice) {
   if (!host_image_plan_apply(&image->plan)) Die("unable to use the saves folder");
   host_report_breadcrumb("image plan: %s, saves in %s", image->plan.interpreted ? "interpreter" : "translated",
                          RtlSaveRoot());
   std::string not_remembered;
-  if (remember && !image->plan.foreign && !rerireriru_rom_cache_write(g_rom_path, &not_remembered) &&
+  if (choice.remember && !image->plan.foreign && !rerireriru_rom_cache_write(choice.path, &not_remembered) &&
       !not_remembered.empty()) {
     char said[600];
     std::snprintf(said, sizeof said, "rom.cfg NOT written: %s", not_remembered.c_str());
@@ -139,8 +133,8 @@ void startup_settle_image(HostPlayImage* image, bool remember) {
 }
 
 // The mods' plugins, frame blending and run-ahead.
-void startup_start_frame_services() {
-  if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
+void startup_start_frame_services(bool mods_ready) {
+  if (mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();
   snes_runahead_set_frames(g_config.run_ahead);
   snes_runahead_configure();
@@ -151,29 +145,31 @@ void startup_start_frame_services() {
 // cannot run) gives way to SDL's own pick, and that to SDL's software
 // renderer; the player reads which on the screen and the game plays. False
 // when no window or no renderer at all can be had.
-bool startup_open_window(StartWindowSize size) {
+bool startup_open_window(StartWindow* window) {
   char failed[kRendererLabelSize] = "";
+  g_current_window_scale = window->scale;
   for (;;) {
     const bool gl = g_config.output_method == 2;
     if (gl) {
-      g_win_flags |= 2;
+      window->flags |= 2;
       rerireriru_opengl_set_vsync(renderer_vsync_interval());
       OpenGLRenderer_Create(&g_renderer_funcs);
     } else {
-      g_win_flags &= ~2u;
+      window->flags &= ~2u;
       sdl_renderer_fill(&g_renderer_funcs);
     }
+    g_win_flags = window->flags;
     SDL_WindowFlags wf = SDL_WINDOW_RESIZABLE;
-    if (g_win_flags & 1) wf |= SDL_WINDOW_FULLSCREEN;
+    if (window->flags & 1) wf |= SDL_WINDOW_FULLSCREEN;
     if (gl) wf |= SDL_WINDOW_OPENGL;
-    g_window = SDL_CreateWindow(g_window_title, size.w, size.h, wf);
+    g_window = SDL_CreateWindow(g_window_title, window->w, window->h, wf);
     if (!g_window) {
       host_report_breadcrumb("SDL_CreateWindow FAILED: %s", SDL_GetError());
       std::printf("Failed to create window: %s\n", SDL_GetError());
       return false;
     }
     SDL_SetWindowHitTest(g_window, HitTestCallback, nullptr);
-    host_report_breadcrumb("window created: %dx%d flags=0x%x", size.w, size.h, (unsigned)g_win_flags);
+    host_report_breadcrumb("window created: %dx%d flags=0x%x", window->w, window->h, (unsigned)window->flags);
     char id[kRendererLabelSize];  // a copy: the fall-back below rewrites the setting
     std::snprintf(id, sizeof id, "%s", gl ? "opengl" : g_config.output_method == 1 ? "software" : g_config.renderer);
     if (!id[0]) std::snprintf(id, sizeof id, "auto");

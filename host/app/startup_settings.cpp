@@ -172,18 +172,25 @@ bool host_decode_digests(const char* sha_hex, const char* crc_hex, uint8_t sha[3
 }
 
 // The SHA-256 decides; a CRC-32 alone is no digest.
-void startup_decode_digests(const GameHost* host) {
-  g_rom_identity_ok = host_decode_digests(host->rom_sha256, host->rom_crc32, g_rom_sha256, &g_rom_crc32) ? 1 : 0;
+StartIdentity startup_decode_digests(const GameHost* host) {
+  StartIdentity identity{};
+  identity.known = host_decode_digests(host->rom_sha256, host->rom_crc32, identity.sha256, &identity.crc32);
+  g_rom_identity_ok = identity.known ? 1 : 0;
+  std::memcpy(g_rom_sha256, identity.sha256, sizeof g_rom_sha256);
+  g_rom_crc32 = identity.crc32;
+  return identity;
 }
 
 // The mod runtime runs only in a build that names the title's image; any
 // other build mentions mods only when the mod folder holds packages.
-void startup_start_mods(const GameHost* host, const HostArgs& args) {
-  if (!host->image_id || !*host->image_id) return;
+// g_mods_ready and g_mod_state_path tell the launcher's checks and the
+// in-game launcher.
+bool startup_start_mods(const GameHost* host, const HostArgs& args, const StartIdentity& identity) {
+  if (!host->image_id || !*host->image_id) return false;
   char folder[1024];
   if (args.config_path) std::snprintf(folder, sizeof folder, "mods/preloaded");
-  else if (!rerireriru_exe_dir_path("mods/preloaded", folder, sizeof folder)) return;
-  if (!g_rom_identity_ok) {
+  else if (!rerireriru_exe_dir_path("mods/preloaded", folder, sizeof folder)) return false;
+  if (!identity.known) {
     if (snes_mod_runtime_folder_has_packages_c(folder)) {
       std::fprintf(stderr,
                    "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), so the "
@@ -191,16 +198,17 @@ void startup_start_mods(const GameHost* host, const HostArgs& args) {
                    folder);
       host_play_mods_unused("this build does not name the title's image, so the installed packages are not used");
     }
-    return;
+    return false;
   }
   char hex[65];
-  hex_encode(g_rom_sha256, 32, hex);
-  if (snes_mod_runtime_initialize_c(folder, host->image_id, hex)) {
-    g_mods_ready = 1;
-    std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);
-  } else {
+  hex_encode(identity.sha256, 32, hex);
+  if (!snes_mod_runtime_initialize_c(folder, host->image_id, hex)) {
     host_play_mods_unavailable(folder);
+    return false;
   }
+  g_mods_ready = 1;
+  std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);
+  return true;
 }
 
 void startup_check_debug_port() {
@@ -211,18 +219,19 @@ void startup_check_debug_port() {
   }
 }
 
-void host_correct_settings() {
+uint8_t host_correct_settings() {
   if (g_config.audio_freq < 11025 || g_config.audio_freq > 48000) g_config.audio_freq = 44100;
   if (g_config.audio_channels != 1 && g_config.audio_channels != 2) g_config.audio_channels = 2;
   unsigned s = g_config.audio_samples;
   if (s == 0 || (s & (s - 1))) g_config.audio_samples = 2048;
   int scale = g_config.window_scale;
-  g_current_window_scale = (uint8_t)(scale == 0 ? 2 : scale > 10 ? 10 : scale);
+  return (uint8_t)(scale == 0 ? 2 : scale > 10 ? 10 : scale);
 }
 
-// The pad slots emptied, the widescreen margins, the drawing and window
-// flags, and the corrections of the audio and window settings.
-void startup_apply_settings(const GameHost* host) {
+// The pad slots emptied, the widescreen margins, the drawing flags, and the
+// corrections of the audio and window settings; the window's scale and
+// flags for its opening.
+StartWindow startup_apply_settings(const GameHost* host) {
   host_input_empty_slots();
   if (host->widescreen) {
     g_ws_extra = (g_snes_width - 256) / 2;
@@ -232,7 +241,9 @@ void startup_apply_settings(const GameHost* host) {
     g_ws_active = false;
   }
   g_ppu_render_flags = (g_config.no_sprite_limits ? 8u : 0u) + (g_config.new_renderer ? 1u : 0u);
-  g_win_flags = 0x20;
-  if (g_config.fullscreen == 1 || g_config.fullscreen == 2) g_win_flags |= 1;
-  host_correct_settings();
+  StartWindow window{};
+  window.flags = 0x20;
+  if (g_config.fullscreen == 1 || g_config.fullscreen == 2) window.flags |= 1;
+  window.scale = host_correct_settings();
+  return window;
 }

@@ -152,9 +152,9 @@ bool keybinds_locate(const char* config_file, const char* program_path, char* bu
   return std::snprintf(buf, size, "keybinds.ini") < (int)size;
 }
 
-void keybinds_init(const char* program_path) {
+void keybinds_init(const char* config_file, const char* program_path) {
   char path[512];
-  keybinds_init_at(keybinds_locate(g_active_config_file, program_path, path, sizeof path) ? path : "keybinds.ini");
+  keybinds_init_at(keybinds_locate(config_file, program_path, path, sizeof path) ? path : "keybinds.ini");
 }
 
 static bool key_down(const bool* state, int32_t sc) { return sc > 0 && sc < SDL_SCANCODE_COUNT && state[sc]; }

@@ -17,7 +17,7 @@ bool keybinds_locate(const char* config_file, const char* program_path, char* bu
 // The file keybinds_locate gives for the host's active config file. Resets
 // the binds, then reads the file or writes it with the defaults when it is
 // missing.
-void keybinds_init(const char* program_path);
+void keybinds_init(const char* config_file, const char* program_path);
 // The same with the file named directly.
 void keybinds_init_at(const char* ini_path);
 

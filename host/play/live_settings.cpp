@@ -42,7 +42,7 @@ void ApplyLiveSettings(const HostConfig& old) {
     snes_rewind_shutdown();
     snes_rewind_configure();
   }
-  keybinds_init(g_program_path);
+  keybinds_init(g_active_config_file, g_program_path);
   bool pads_changed = false;
   for (int i = 0; i < 8; ++i)
     if (now.source_player[i] != old.source_player[i] || now.enable_gamepad[i] != old.enable_gamepad[i])

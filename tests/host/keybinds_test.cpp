@@ -127,7 +127,7 @@ TEST(Keybinds, FileSitsBesideTheExecutable) {
   TempDir dir;
   rerireriru_paths_override_exe((dir / "kavoset").c_str());
   testing::internal::CaptureStdout();
-  keybinds_init("kavoset");  // started through PATH: argv[0] has no folder
+  keybinds_init(nullptr, "kavoset");  // started through PATH: argv[0] has no folder
   testing::internal::GetCapturedStdout();
   rerireriru_paths_override_exe(nullptr);
   EXPECT_EQ(std::string(keybinds_path()), dir / "keybinds.ini");
@@ -205,7 +205,7 @@ TEST(Keybinds, LauncherAndGameShareTheFile) {
     launcher_binds_load(nullptr, config.c_str(), lcfg->binds_path);  // creates the file
     zazoviru_keybinds_set_button(1, 0, SDL_SCANCODE_K);              // a = K
     zazoviru_keybinds_save();
-    keybinds_init(nullptr);
+    keybinds_init(g_active_config_file, nullptr);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string(keybinds_path()), c.want);
     EXPECT_EQ(keybinds_get_button(1, 0), SDL_SCANCODE_K);

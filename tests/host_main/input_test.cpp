@@ -8,6 +8,7 @@
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
 #include "host/app/host_main.h"
+#include "host/app/loop_steps.h"
 #include "host/base/host_relaunch.h"
 #include "host/config/keybinds.h"
 #include "host/config/qvr_config.h"
@@ -81,28 +82,26 @@ TEST(StartUp, CorrectionsAndWindowSize) {
   g_config.audio_samples = 1000;
   g_config.audio_channels = 6;
   g_config.window_scale = 0;
-  host_correct_settings();
+  EXPECT_EQ(host_correct_settings(), 2);
   EXPECT_EQ(g_config.audio_freq, 44100);
   EXPECT_EQ(g_config.audio_samples, 2048);
   EXPECT_EQ(g_config.audio_channels, 2);
-  EXPECT_EQ(g_current_window_scale, 2);
   g_config.window_scale = 15;
-  host_correct_settings();
-  EXPECT_EQ(g_current_window_scale, 10);
+  EXPECT_EQ(host_correct_settings(), 10);
 
   g_game = nullptr;
   g_snes_width = 256;
   g_snes_height = 224;
-  g_current_window_scale = 3;
+  uint8_t scale = 3;
   g_config.window_width = g_config.window_height = 0;
   g_config.integer_scale = true;
   g_config.display_aspect = 0;
   int w = 0, h = 0;
-  host_initial_window_size(&w, &h);
+  host_initial_window_size(&scale, &w, &h);
   EXPECT_EQ(w, 897);
   EXPECT_EQ(h, 672);
   g_config.integer_scale = false;
-  host_initial_window_size(&w, &h);
+  host_initial_window_size(&scale, &w, &h);
   EXPECT_EQ(w, 960);
   EXPECT_EQ(h, 720);
   g_config = saved;
