@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ struct XPicture {
     for (int y = y0; y < y1 && y < h; ++y)
       for (int x = x0; x < x1 && x < w; ++x) n += test(at(x, y)) ? 1 : 0;
     return n;
+  }
+  // With KAVOSET_KEEP_SHOTS set, the picture is kept there as <name>.ppm for
+  // a person to look at.
+  void keep(const std::string& name) const {
+    const char* folder = std::getenv("KAVOSET_KEEP_SHOTS");
+    if (!folder || rgb.empty()) return;
+    std::filesystem::create_directories(folder);
+    if (std::FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb")) {
+      std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+      std::fwrite(rgb.data(), 1, rgb.size(), f);
+      std::fclose(f);
+    }
   }
 };
 

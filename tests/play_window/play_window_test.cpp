@@ -94,16 +94,7 @@ class PlayWindow : public ::testing::Test {
     return p;
   }
 
-  // With KAVOSET_KEEP_SHOTS set, the picture is kept there as <name>.ppm for
-  // a person to look at.
-  static void keep(const Picture& p, const std::string& name) {
-    const char* folder = std::getenv("KAVOSET_KEEP_SHOTS");
-    if (!folder || p.rgb.empty()) return;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
-    out << "P6\n" << p.w << " " << p.h << "\n255\n" << p.rgb;
-  }
+  static void keep(const Picture& p, const std::string& name) { p.keep(name); }
 
   testdir::TempDir dir_;
   testdir::XWindowRun run_{dir_, KAVOSET_XWIN};

@@ -1,6 +1,6 @@
 // Sequences over one saves folder (tests/play_window/saves_world.h): whose
 // a folder is, by its record, the old per-title file and slots without
-// battery RAM, another image first, a near copy, an older build's folder.
+// battery RAM, another image first, a near copy.
 #include <regex>
 
 #include "tests/play_window/saves_world.h"
@@ -77,34 +77,6 @@ const Sequence kOwners[] = {
        if (std::regex_search(out, m, kept)) {
          EXPECT_EQ(w.held(m[1]), World::about(second)) << out;
          EXPECT_EQ(w.held(m[2]), World::about(second_bak)) << out;
-       }
-     }},
-    // The folder an older build left: it read saves/'s record, damaged at
-    // its line end, as another image's and kept the collection's saves in
-    // saves/<its digest>/ from then on. This build reads the record; the
-    // play goes on with the newer saves there, and saves/ stays as it is.
-    {"AnOlderBuildsFolderOverADamagedRecordIsPlayedWhileItIsNewer", false,
-     [](World& w) {
-       const std::string root_save = sram('O'), newer = sram('N'), own = w.own(kCollection);
-       const std::string record = (w.digest() ? w.collection_sha() : "collection") + std::string(1, '\0');
-       w.put("saves/save.srm", root_save);
-       w.put("saves/save.srm.image", record);
-       w.age("saves/save.srm");
-       w.put(own + "/save.srm", newer);
-       w.put(own + "/save.srm.image", w.collection_sha() + "\n");
-       for (int play = 0; play < 2; ++play) {
-         const std::string out = w.run(kCollection);
-         EXPECT_TRUE(has(out, "[saves] " + own + " holds this image's battery RAM or slots written after those in "
-                              "saves: this image plays them"))
-             << play << "\n" << out;
-         EXPECT_TRUE(has(out, "] display: This image's saves are in two folders: it plays the newer, saves/" +
-                                  w.collection_sha().substr(0, 12) + "...;"))
-             << play << "\n" << out;
-         EXPECT_EQ(w.held(own + "/save.srm.bak"), World::about(newer)) << play << " the newer save was played\n"
-                                                                       << out << w.listing();
-         EXPECT_EQ(w.get("saves/save.srm"), root_save) << play << "\n" << out << w.listing();
-         EXPECT_EQ(w.get("saves/save.srm.image"), record) << play << " saves/'s record stays as it is";
-         EXPECT_FALSE(w.exists("saves/save.srm.bak")) << play << "\n" << w.listing();
        }
      }},
     {"AForeignImageFirstInAnEmptySavesLeavesItToTheCollection", false,

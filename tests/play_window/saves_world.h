@@ -72,6 +72,7 @@ class World {
     fs::last_write_time(dir_.file(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
   }
   void remove(const std::string& name) const { fs::remove_all(dir_.file(name)); }
+  std::string path(const std::string& name) const { return dir_.file(name); }
 
   // Every file under saves/ by its SHA-256.
   std::map<std::string, std::string> files() const;

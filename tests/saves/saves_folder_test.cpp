@@ -1,12 +1,10 @@
 // Whose a saves folder is: the record, the rule that gives an image its
-// folder, a damaged record, an image's saves in two folders, and no code
-// outside the saves module building a path under saves/.
+// folder, a damaged record, and no code outside the saves module building a
+// path under saves/.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <regex>
 
 #include "tests/saves/saves_fixture.h"
@@ -339,92 +337,6 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
     EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x61));
   }
   fs::remove("zero");
-}
-
-// The image's saves in two folders, saves/ (the folder the rule gives it)
-// and its own saves/<digest>/ (where an earlier build's rule put them: the
-// build before the lenient read took a record damaged at its line end for
-// another image's): the play goes on with the folder whose battery RAM or
-// slots were written last, the other folder's files stay byte for byte as
-// they are, record and all, and the window is told of both. A build with a
-// digest and one without.
-TEST_F(Saves, AnImagesSavesInTwoFoldersPlayWhereTheNewerAre) {
-  struct Forget {
-    ~Forget() {
-      RtlSetSaveImage(RtlSaveImage{});
-      RtlSetSaveRoot(nullptr);
-    }
-  } forget;
-  const std::string a = "3f0c9a1b" + std::string(56, 'e'), own = "saves/" + a;
-  const std::vector<uint8_t> older(8192, 0x4F), newer(8192, 0x4E), blank(8192, 0x00);
-  const RtlSaveImage exact{a, true, true}, checked{a, true, false};
-  const struct {
-    const char* what;
-    bool damaged;               // saves/'s record with a NUL for its line feed
-    bool root_newer;            // saves/ written after the image's own folder
-    const char* own_file;       // what the image's own folder holds besides its record
-    bool plays_own;
-    const std::vector<uint8_t>* runs;
-  } rows[] = {
-      {"an older build's folder for a damaged record, newer", true, false, "save.srm", true, &newer},
-      {"its own folder newer by a slot alone", true, false, "save_01.sav", true, &blank},
-      {"its own folder older", false, true, "save.srm", false, &older},
-      {"its own folder with a record alone", true, false, nullptr, false, &older},
-  };
-  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  auto files = [](const std::string& folder) {
-    std::map<std::string, std::vector<uint8_t>> out;
-    for (const auto& e : fs::directory_iterator(folder))
-      if (e.is_regular_file()) out[e.path().filename().string()] = read_all(e.path());
-    return out;
-  };
-  for (const RtlSaveImage* image : {&exact, &checked}) {
-    const std::string token = image->exact ? a : "collection";
-    for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(row.what) + (image->exact ? ", with a digest" : ", without one"));
-      fs::remove_all("saves");
-      fs::create_directories(own);
-      const std::string record = token + (row.damaged ? std::string(1, '\0') : "\n");
-      write_all("saves/save.srm.image", std::vector<uint8_t>(record.begin(), record.end()));
-      write_all("saves/save.srm", older);
-      write_all(own + "/save.srm.image", std::vector<uint8_t>(a.begin(), a.end()));
-      if (row.own_file) write_all(own + "/" + row.own_file, std::string(row.own_file) == "save.srm" ? newer : older);
-      for (const auto& e : fs::directory_iterator(row.root_newer ? own : "saves"))
-        fs::last_write_time(e.path(), hour_ago);
-      const auto root_before = files("saves"), own_before = files(own);
-      for (int start = 0; start < 2; ++start) {
-        RtlSetSaveRoot(nullptr);
-        testing::internal::CaptureStderr();
-        RtlSetSaveImage(*image);
-        std::memset(g_sram, 0, g_sram_size);
-        RtlReadSram();
-        const std::vector<uint8_t> runs(g_sram, g_sram + g_sram_size);
-        std::memset(g_sram, 0x50 + start, g_sram_size);
-        const bool written = RtlWriteSram();
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(written) << err;
-        const std::vector<uint8_t> want = start == 0 ? *row.runs : std::vector<uint8_t>(8192, 0x50);
-        EXPECT_EQ(difference(runs, want), "same") << start << ": what the game runs";
-        EXPECT_EQ(std::string(RtlSaveRoot()), row.plays_own ? own : "saves") << start << err;
-        EXPECT_EQ(files(row.plays_own ? "saves" : own), row.plays_own ? root_before : own_before)
-            << start << ": the other folder stays as it is";
-        const std::string notice =
-            !row.own_file ? ""
-            : row.plays_own ? "This image's saves are in two folders: it plays the newer, saves/3f0c9a1beeee...; "
-                              "saves stays as it is"
-                            : "This image's saves are in two folders: it plays the newer, saves; "
-                              "saves/3f0c9a1beeee... stays as it is";
-        EXPECT_EQ(std::string(RtlSaveNotice()), notice) << start;
-        if (row.plays_own) {
-          EXPECT_NE(err.find("[saves] " + own + " holds this image's battery RAM or slots written after those in "
-                             "saves: this image plays them, and the files in saves stay as they are"),
-                    std::string::npos)
-              << start << err;
-        }
-      }
-      EXPECT_EQ(read_all((row.plays_own ? own : "saves") + "/save.srm"), std::vector<uint8_t>(8192, 0x51));
-    }
-  }
 }
 
 // The collection's image is the one the check finds the translated program

@@ -285,11 +285,7 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
   return read_record(folder, &image, sha, nullptr);
 }
 
-namespace {
-
-// The folder the records give the image for root (above, without a look at
-// what the image's own folder holds).
-std::string folder_by_record(const std::string& root, const RtlSaveImage& image) {
+std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image) {
   if (!is_digest(image.sha256_hex)) return root;
   const std::string own = own_folder(image.sha256_hex);
   if (root == own) return root;
@@ -305,76 +301,19 @@ std::string folder_by_record(const std::string& root, const RtlSaveImage& image)
   return image.collection ? root : own;
 }
 
-// Whether name is one of an image's saves: its battery RAM (save.srm, the
-// file of another size beside it, their .bak) or a state (a slot).
-bool save_name(const char* name) {
-  if (file_replace_is_temp(name)) return false;
-  const size_t n = std::strlen(name);
-  if (n > 4 && !std::strcmp(name + n - 4, ".sav")) return true;
-  std::string stem(name);
-  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".bak") == 0) stem.erase(stem.size() - 4);
-  if (stem == "save.srm") return true;
-  if (stem.compare(0, 5, "save.") != 0 || stem.size() < 10 || stem.compare(stem.size() - 4, 4, ".srm") != 0)
-    return false;
-  for (size_t i = 5; i < stem.size() - 4; ++i)
-    if (!std::isdigit((unsigned char)stem[i])) return false;
-  return true;
-}
-
-// When the newest of the image's saves in folder was written (nanoseconds);
-// 0 when it holds none.
-long long newest_save(const std::string& folder) {
-  long long newest = 0;
-  DIR* d = opendir(folder.c_str());
-  if (!d) return 0;
-  while (dirent* e = readdir(d)) {
-    if (!save_name(e->d_name)) continue;
-    struct stat st;
-    if (stat((folder + "/" + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) continue;
-    const long long at = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-    if (at > newest) newest = at;
-  }
-  closedir(d);
-  return newest;
-}
-
-// A folder as one line of the display names it: an image's folder by the
-// start of its digest.
-std::string shown_folder(const std::string& folder) {
+std::string rtl_saves_shown_folder(const std::string& folder) {
   const size_t slash = folder.find_last_of('/');
   const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
   return is_digest(last) ? folder.substr(0, slash + 1) + last.substr(0, 12) + "..." : folder;
 }
 
-}  // namespace
-
-std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image) {
-  const std::string ruled = folder_by_record(root, image);
-  if (ruled != root || root != RtlSavesFolder()) return ruled;
-  // The image's own folder holds saves too (an earlier build's rule put them
-  // there): the play goes on with the ones written last.
-  const std::string own = own_folder(image.sha256_hex);
-  return newest_save(own) > newest_save(root) ? own : root;
-}
-
-std::string rtl_save_folder_other(const std::string& root, const RtlSaveImage& image) {
-  if (!is_digest(image.sha256_hex) || root != RtlSavesFolder() || folder_by_record(root, image) != root) return "";
-  const std::string own = own_folder(image.sha256_hex);
-  const long long in_own = newest_save(own), in_root = newest_save(root);
-  if (!in_own) return "";
-  if (in_own > in_root) return in_root ? root : "";
-  return own;
-}
-
 std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image) {
+  const std::string gathered = rtl_save_gathered_words(image);
+  if (!gathered.empty()) return gathered;
   const std::string used = rtl_save_folder_for(root, image);
-  const std::string other = rtl_save_folder_other(root, image);
-  if (!other.empty())
-    return "This image's saves are in two folders: it plays the newer, " + shown_folder(used) + "; " +
-           shown_folder(other) + " stays as it is";
   if (used == root || read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable) return "";
   return "Record " + record_path(root) + " " + record_words(rtl_save_record_refusal(root)) +
-         "; this image's saves go to " + shown_folder(used);
+         "; this image's saves go to " + rtl_saves_shown_folder(used);
 }
 
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why) {
@@ -514,9 +453,29 @@ std::vector<std::string> dated_copies_holding(const std::string& file, const cha
 
 void rtl_dated_copy_set_hook(void (*hook)(const char* file)) { s_dated_copy_hook = hook; }
 
-bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why) {
+namespace {
+
+// from's own file under `name` (a second link), where nothing is there yet:
+// false with errno EEXIST when something is; any other refusal (a file
+// system without links, another disk) falls back on a copy of its bytes.
+bool link_or_copy(const std::string& from, const char* bytes, size_t n, const std::string& name, std::string* why) {
+  if (link(from.c_str(), name.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  std::string reason;
+  if (file_replace_create(name.c_str(), bytes, n, &reason)) return true;
+  if (!PlayerFileMissing(name.c_str())) {
+    errno = EEXIST;
+    return false;
+  }
+  if (why) *why = "cannot keep a copy of " + from + " as " + name + ": " + reason;
+  errno = EIO;
+  return false;
+}
+
+// A dated copy of from's bytes beside file, unless one holds them already.
+bool keep_dated(const std::string& from, const std::string& file, bool linked, std::string* kept, std::string* why) {
   size_t n = 0;
-  char* bytes = read_to_keep(file, &n, why);
+  char* bytes = read_to_keep(from, &n, why);
   if (!bytes) return false;
   std::vector<std::string> same = dated_copies_holding(file, bytes, n);
   std::string name;
@@ -525,7 +484,18 @@ bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string
     name = same.front();
   } else {
     if (s_dated_copy_hook) s_dated_copy_hook(file.c_str());
-    ok = keep_bytes(bytes, n, file, rtl_dated_copy_name(file), &name, why);
+    if (linked) {
+      // A name taken meanwhile by another copy of the program: the next one.
+      ok = false;
+      for (int round = 0; round < 100 && !ok; ++round) {
+        name = rtl_dated_copy_name(file);
+        ok = link_or_copy(from, bytes, n, name, why);
+        if (!ok && errno != EEXIST) break;
+      }
+      if (!ok && errno == EEXIST && why) *why = "cannot keep a copy of " + from + ": every dated name is taken";
+    } else {
+      ok = keep_bytes(bytes, n, from, rtl_dated_copy_name(file), &name, why);
+    }
     // Copies of the program that looked at once may each have kept these
     // bytes: of such copies the first made stays (all agree on which that
     // is, and none removes it), the others go.
@@ -537,6 +507,16 @@ bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string
   std::free(bytes);
   if (ok && kept) *kept = name;
   return ok;
+}
+
+}  // namespace
+
+bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why) {
+  return keep_dated(file, file, false, kept, why);
+}
+
+bool rtl_keep_dated_copy_of(const std::string& from, const std::string& file, std::string* kept, std::string* why) {
+  return keep_dated(from, file, true, kept, why);
 }
 
 std::string rtl_dated_copy_name(const std::string& file) {

@@ -46,30 +46,51 @@ struct RtlSaveImage {
 std::string rtl_saves_planned_folder(bool foreign, const std::string& sha256_hex);
 
 // The folder this image's files go to when `root` is the one planned for
-// it, from everything in root: its record, battery RAM, the old per-title
-// file, slots, thumbnails, states. A folder named for the image is its own.
-// With a record: the image it names, or the collection's images for the
+// it, from root's record. A folder named for the image is its own. With a
+// record: the image it names, or the collection's images for the
 // collection's record; an unreadable record is another image's. Without
 // one: the collection's images, whatever the folder holds or lacks. Every
-// other image gets saves/<its SHA-256>. Where that gives the image saves/
-// while its own folder, saves/<its SHA-256>, holds its battery RAM or slots
-// too (an earlier build's rule put them there), the folder whose newest of
-// them was written last.
+// other image gets saves/<its SHA-256>. Only the records decide: never what
+// the folders hold or when their files were written.
 std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image);
-// The other of those two folders where both hold the image's battery RAM or
-// slots: the one the play leaves as it is. Empty when there is none.
-std::string rtl_save_folder_other(const std::string& root, const RtlSaveImage& image);
+
+// The image's saves gathered into one folder, once. Where the rule above
+// gives the image saves/ while its own folder, saves/<its SHA-256>, holds
+// saves of it too (an earlier build's rule put them there, or a record that
+// could not be read for a while), they are moved into saves/ file by file:
+// battery RAM, its .bak and the file of another size, each slot and its
+// picture, the resume state, and the copies kept of them. Where both
+// folders hold a file, the one written last stays under its name and the
+// other is kept beside it as a dated copy (rtl_dated_copy_name), never
+// removed. saves/'s record is written first and clean. A kill at any step
+// loses nothing: every step leaves each file under one of its names, and
+// the next start goes on where it stopped. One line on standard error names
+// every file; the words for the display and the launcher's saves row (four
+// lines of the display at most) are returned, and given by
+// rtl_save_folder_notice for the rest of the process. Empty when there was
+// nothing to gather.
+std::string rtl_save_folders_gather(const std::string& root, const RtlSaveImage& image);
+// For tests: called before every change the gathering makes on disk, with
+// what it is about to do ("claim saves", "keep saves/save.srm", "move
+// saves/<sha>/save.srm", "remove saves/<sha>/save.srm"). Null by default.
+void rtl_save_gather_set_hook(void (*hook)(const char* step));
+// The words this process's gathering gave for the image (the launcher's
+// row may gather before the play), empty when none; `said` clears them
+// once the play's display has them.
+std::string rtl_save_gathered_words(const RtlSaveImage& image, bool said = false);
 
 // What the game's window and the launcher's saves row say where the player
-// would otherwise look for the image's saves in vain: its saves are in two
-// folders ("This image's saves are in two folders: it plays the newer,
-// saves/<first 12 letters of its SHA-256>...; saves stays as it is"), or
-// root's record cannot be read, so the image keeps its saves in a folder of
-// its own ("Record <root>/save.srm.image damaged; this image's saves go to
-// saves/<first 12 letters>...", or in place of "damaged" what stands there:
-// "is a folder", "is a link loop"). Four lines of the display at most. Empty
-// when there is nothing to say.
+// would otherwise look for the image's saves in vain: the gathering's words
+// (above), when this process gathered them, or that root's record cannot be
+// read, so the image keeps its saves in a folder of its own ("Record
+// <root>/save.srm.image damaged; this image's saves go to saves/<first 12
+// letters>...", or in place of "damaged" what stands there: "is a folder",
+// "is a link loop"). Four lines of the display at most. Empty when there is
+// nothing to say.
 std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image);
+// A folder as one line of the display names it: an image's folder by the
+// start of its digest ("saves/3f0c9a1beeee...").
+std::string rtl_saves_shown_folder(const std::string& folder);
 
 // Why the folder's record cannot be read at all, in the readers' words (a
 // folder, a pipe or a device in its place, a link to one, a link loop, no
@@ -121,6 +142,10 @@ std::string rtl_dated_copy_name(const std::string& file);
 // already (two copies of the program keeping the same bytes at once leave
 // one); the name of the copy goes to kept. False with the reason in why.
 bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why);
+// The same for the file `from` kept beside `file` under file's dated name:
+// a second name of from's own file where the file system allows (its bytes
+// and its time as they are), else a copy of its bytes.
+bool rtl_keep_dated_copy_of(const std::string& from, const std::string& file, std::string* kept, std::string* why);
 // For tests: called where a dated copy is about to be made, after the look
 // for one that holds its bytes, so that another copy's can be made there.
 // Null (none) by default.

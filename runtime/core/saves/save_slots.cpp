@@ -379,17 +379,6 @@ static void keep_off_other_images() {
   const std::string own = rtl_save_folder_for(s_save_root, s_image);
   if (own == s_save_root) return;
   std::string named;
-  if (rtl_save_folder_other(s_save_root, s_image) == s_save_root) {
-    // Its own folder holds the saves it wrote last (an earlier build put
-    // them there).
-    std::fprintf(stderr,
-                 "[saves] %s holds this image's battery RAM or slots written after those in %s: this image plays "
-                 "them, and the files in %s stay as they are\n",
-                 own.c_str(), s_save_root.c_str(), s_save_root.c_str());
-    s_save_root = own;
-    RtlEnsureSaveDir();
-    return;
-  }
   switch (rtl_save_folder_owner_of(s_save_root, s_image, &named)) {
     case RtlSaveOwner::kNone:
       std::fprintf(stderr,
@@ -426,17 +415,16 @@ bool RtlSetSaveImage(const RtlSaveImage& image) {
   s_refused.clear();
   s_notice.clear();
   const std::string before = s_save_root;
-  s_notice = rtl_save_folder_notice(s_save_root, s_image);
-  const std::string other = rtl_save_folder_other(s_save_root, s_image);
-  if (!other.empty() && other != s_save_root)
-    std::fprintf(stderr,
-                 "[saves] %s holds this image's battery RAM or slots too, written before those in %s: this image "
-                 "plays those in %s, and the files in %s stay as they are\n",
-                 other.c_str(), s_save_root.c_str(), s_save_root.c_str(), other.c_str());
-  keep_off_other_images();
   // What killed writes of earlier sessions left.
   file_replace_sweep_folder(RtlSavesFolder());
   if (s_save_root != RtlSavesFolder()) file_replace_sweep_folder(s_save_root.c_str());
+  // The image's saves in two folders come together, once, before anything
+  // reads them.
+  rtl_save_folders_gather(s_save_root, s_image);
+  s_notice = rtl_save_folder_notice(s_save_root, s_image);
+  rtl_save_gathered_words(s_image, true);
+  keep_off_other_images();
+  if (s_save_root != before) file_replace_sweep_folder(s_save_root.c_str());
   return s_save_root != before;
 }
 

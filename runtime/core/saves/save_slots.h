@@ -52,16 +52,17 @@ size_t RtlSramFilePath(char* buf, size_t size);
 // The running image (runtime/core/saves/save_owner.h; an unknown SHA-256 keeps no
 // record). Its saves, battery RAM and slots, go to the folder the saves rule
 // gives it for the save root (rtl_save_folder_for), with one line on
-// standard error when that is not the root: saves/<its SHA-256>. Every
-// write into the folder first makes it the image's (rtl_save_folder_take).
-// Temporary files that killed writes left in saves/ and the root go. True
-// when the root moved.
+// standard error when that is not the root: saves/<its SHA-256>. Its saves
+// in its own folder besides are gathered into the root first, once
+// (rtl_save_folders_gather). Every write into the folder first makes it the
+// image's (rtl_save_folder_take). Temporary files that killed writes left in
+// saves/ and the root go. True when the root moved.
 bool RtlSetSaveImage(const RtlSaveImage& image);
 const RtlSaveImage& rtl_save_image();
 // What the window says at start of where this image's saves went, when the
-// player would otherwise look for them in vain (its saves are in two
-// folders, or the save root's record is damaged: rtl_save_folder_notice);
-// empty when there is nothing to say.
+// player would otherwise look for them in vain (its saves were gathered
+// from two folders, or the save root's record is damaged:
+// rtl_save_folder_notice); empty when there is nothing to say.
 const char* RtlSaveNotice();
 // The running image's claim on its save root before a write of its own that
 // is not a slot or battery RAM (the resume state); false with the reason in
