@@ -1,6 +1,8 @@
 #include "host/base/host_paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,31 +205,78 @@ static int anchor_to_xdg(const char* exe_folder, std::string* moved) {
   return 2;
 }
 
+// What the probe found of a folder.
+enum class Probe { kWritable, kFull, kRefused };
+
+static const char kProbeName[] = ".rerireriru_write_probe-";
+
+// Whether a name is one of the fallback probe's, with the pid it carries.
+static bool probe_name(const char* name, long* pid) {
+  const size_t n = sizeof kProbeName - 1;
+  if (std::strncmp(name, kProbeName, n) != 0) return false;
+  char* end = nullptr;
+  *pid = std::strtol(name + n, &end, 10);
+  if (end == name + n || *pid <= 0 || *end != '-' || !end[1]) return false;
+  for (const char* p = end + 1; *p; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
+// The fallback probe's files that a kill between their create and their
+// removal left in folder: empty regular files of a process that is gone.
+static void sweep_probes(const char* folder) {
+  DIR* d = opendir(folder);
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    long pid = 0;
+    if (!probe_name(e->d_name, &pid) || (pid != (long)getpid() && (kill((pid_t)pid, 0) == 0 || errno != ESRCH)))
+      continue;
+    const std::string path = std::string(folder) + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
+// Writes one byte: a folder on a full disk takes a new file but not its bytes.
+static Probe probe_write(int fd) {
+  const bool wrote = write(fd, "", 1) == 1;
+  const int err = errno;
+  close(fd);
+  if (wrote) return Probe::kWritable;
+  errno = err;
+  return err == ENOSPC || err == EDQUOT ? Probe::kFull : Probe::kRefused;
+}
+
+// A folder refuses writes (read-only, no access); a full disk or inode table
+// takes none either, but is the player's folder all the same.
+static Probe probe_failed() { return errno == ENOSPC || errno == EDQUOT ? Probe::kFull : Probe::kRefused; }
+
 // Whether a file can be made in folder, asked without opening anything that
 // stands there: a file with no name (gone with the process, whenever it
 // ends), else, where the file system has none, a fresh name made only where
-// nothing is (never following a link) and removed at once.
-static bool folder_writable(const char* folder) {
+// nothing is (never following a link) and removed at once. errno tells why
+// when it cannot.
+static Probe folder_writable(const char* folder) {
+  sweep_probes(folder);
   int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    close(fd);
-    return true;
-  }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  if (fd >= 0) return probe_write(fd);
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return probe_failed();
   for (unsigned n = 0; n < 100; ++n) {
     char probe[1100];
-    const int len =
-        std::snprintf(probe, sizeof probe, "%s.rerireriru_write_probe-%ld-%u", folder, (long)getpid(), n);
-    if (len <= 0 || (size_t)len >= sizeof probe) return false;
+    const int len = std::snprintf(probe, sizeof probe, "%s%s%ld-%u", folder, kProbeName, (long)getpid(), n);
+    if (len <= 0 || (size_t)len >= sizeof probe) return Probe::kRefused;
     fd = open(probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      close(fd);
+      const Probe found = probe_write(fd);
+      const int err = errno;
       unlink(probe);
-      return true;
+      errno = err;
+      return found;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) return probe_failed();
   }
-  return false;
+  return Probe::kRefused;
 }
 
 int rerireriru_anchor_to_exe_dir(std::string* moved) {
@@ -235,11 +284,21 @@ int rerireriru_anchor_to_exe_dir(std::string* moved) {
   char dir[1024];
   exe_dir(dir, sizeof dir);
   if (dir_unknown(dir)) return 0;
-  if (!folder_writable(dir)) return anchor_to_xdg(dir, moved);
+  const Probe probe = folder_writable(dir);
+  if (probe == Probe::kRefused) return anchor_to_xdg(dir, moved);
+  const std::string full = probe == Probe::kFull ? std::strerror(errno) : "";
   if (chdir(dir) != 0) {
     std::fprintf(stderr, "[Launcher] Could not change directory to '%s'.\n", dir);
     return 0;
   }
   std::fprintf(stderr, "[Launcher] Config/saves anchored to '%s'.\n", dir);
+  if (!full.empty()) {
+    // The player's folder still: its settings and saves are there, and a
+    // write that fails is said as any failed save.
+    std::fprintf(stderr, "[Launcher] The game folder is full: %s; settings and saves stay there, and what cannot "
+                         "be written is said.\n",
+                 full.c_str());
+    if (moved) *moved = "The game folder is full: " + full + "; saves may not be written";
+  }
   return 1;
 }

@@ -16,9 +16,12 @@ int rerireriru_exe_dir_path(const char* relative, char* buf, size_t size);
 // ($XDG_DATA_HOME, else ~/.local/share, + "/kavoset") and keeps settings in
 // the XDG config folder ($XDG_CONFIG_HOME, else ~/.config, + "/kavoset"),
 // saying so (2). 0 when it declined and nothing moved. Writability is asked
-// without opening anything at a fixed name in the folder. Where settings and
-// saves do not go beside the executable for want of writing there, what the
-// window says of where they go goes to moved (else it is emptied).
+// without opening anything at a fixed name in the folder, and a folder is
+// read-only only when it refuses writes: on a full disk or inode table the
+// folder stays the player's (1) and that is said. Where settings and saves
+// do not go beside the executable for want of writing there, what the
+// window says of where they go goes to moved, and so does a full folder
+// (else it is emptied). The probe's own files that a kill left there go.
 int rerireriru_anchor_to_exe_dir(std::string* moved = nullptr);
 // The config folder of a read-only install ("" otherwise).
 const char* rerireriru_config_home();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -271,6 +275,100 @@ TEST(HostPaths, AnchoringMovesOnlyToWritableFolder) {
     EXPECT_EQ(after, before) << "no name made or removed";
     rerireriru_paths_reset_homes();
   }
+}
+
+// A folder that takes no new file for want of room (no free inodes, or no
+// free blocks for the file's bytes) is not read-only: the program stays in
+// it, with the player's settings and saves, and says that it is full. Each
+// row is a small file system of its own, filled up and mounted over the
+// executable's folder in a mount namespace of a child process.
+TEST(HostPaths, AFullGameFolderStaysTheGameFolder) {
+  const struct {
+    const char* what;
+    const char* options;
+    bool inodes;  // filled with empty files, else with one file's bytes
+  } rows[] = {
+      {"no free inodes", "size=4m,nr_inodes=16", true},
+      {"no free blocks", "size=64k,nr_inodes=1000", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir, home;
+    testdir::ScopedEnv config_home("XDG_CONFIG_HOME", (home / "cfg").c_str());
+    testdir::ScopedEnv data_home("XDG_DATA_HOME", (home / "data").c_str());
+    const std::string game = dir / "game";
+    ASSERT_EQ(mkdir(game.c_str(), 0700), 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const int status = run_child(dir, [&] {
+      close(out[0]);
+      if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", game.c_str(), "tmpfs", 0, row.options) != 0)
+        _exit(77);
+      if (row.inodes) {
+        for (int n = 0; n < 10000; ++n) {
+          const int fd = open((game + "/fill-" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+          if (fd < 0) break;
+          close(fd);
+        }
+      } else {
+        const int fd = open((game + "/fill").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const std::string block(4096, 'f');
+        while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+        }
+        if (fd >= 0) close(fd);
+      }
+      rerireriru_paths_override_exe((game + "/kavoset").c_str());
+      std::string moved;
+      const int anchored = rerireriru_anchor_to_exe_dir(&moved);
+      const std::string said = std::to_string(anchored) + "|" + moved + "|" + cwd();
+      (void)!write(out[1], said.data(), said.size());
+    });
+    close(out[1]);
+    const std::string said = testdir::read_to_end(out[0]);
+    close(out[0]);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+      std::printf("[ skipped ] %s: no mount namespace to make a small file system in\n", row.what);
+      continue;
+    }
+    EXPECT_EQ(said, "1|The game folder is full: No space left on device; saves may not be written|" + game);
+    const std::string err = read_text(dir / "stderr.txt");
+    EXPECT_NE(err.find("[Launcher] The game folder is full: No space left on device; settings and saves stay there"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("not writable"), std::string::npos) << err;
+  }
+}
+
+// The fallback probe's file (where a file system has no nameless files)
+// that a kill between its create and its removal left beside the
+// executable goes at the next start: an empty regular file of a process
+// that is gone. Another running copy's, a file with bytes and a folder at
+// such a name stay.
+TEST(HostPaths, TheProbesFilesThatAKillLeftGo) {
+  CwdGuard guard;
+  TempDir dir, home;
+  testdir::ScopedEnv config_home("XDG_CONFIG_HOME", (home / "cfg").c_str());
+  testdir::ScopedEnv data_home("XDG_DATA_HOME", (home / "data").c_str());
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = ".rerireriru_write_probe-" + std::to_string(gone);
+  const std::string running = ".rerireriru_write_probe-" + std::to_string(getppid()) + "-3";
+  write_text(dir / (dead + "-0"), "");
+  write_text(dir / (dead + "-1"), "the player's");
+  ASSERT_EQ(mkdir((dir / (dead + "-2")).c_str(), 0700), 0);
+  write_text(dir / running, "");
+  rerireriru_paths_override_exe((dir / "kavoset").c_str());
+  CaptureStderr();
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 1);
+  GetCapturedStderr();
+  rerireriru_paths_override_exe(nullptr);
+  EXPECT_FALSE(exists(dir / (dead + "-0"))) << "the killed probe's file";
+  EXPECT_EQ(read_text(dir / (dead + "-1")), "the player's");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / (dead + "-2")));
+  EXPECT_TRUE(exists(dir / running)) << "another running copy's";
 }
 
 TEST(HostSwitches, PrefixesAndEmptyValues) {
