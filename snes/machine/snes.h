@@ -185,6 +185,10 @@ bool snes_saveload(Snes* snes, StateStream* s);
 // holds from its cursor on, by the same check: 0 when it does not fit this
 // machine. Nothing is read or changed.
 uint64_t snes_saveload_length(Snes* snes, StateStream* s);
+// Whether a load stream that this machine refuses was saved by another
+// cartridge (another kind, battery-RAM size, coprocessor or image: the
+// check's words say "another"), rather than damaged. False when it fits.
+bool snes_saveload_is_other_cartridge(Snes* snes, StateStream* s);
 // Where the cartridge's battery RAM stands in a load stream of this
 // machine's blocks (counted from its cursor), as the stream's own check
 // finds it; 0 when the stream does not fit this machine or the cartridge has

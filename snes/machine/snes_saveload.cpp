@@ -266,6 +266,13 @@ uint64_t snes_saveload_length(Snes* snes, StateStream* s) {
   return check_load(snes, s, s_saveload_version, &length) ? 0 : length;
 }
 
+bool snes_saveload_is_other_cartridge(Snes* snes, StateStream* s) {
+  uint64_t length = 0;
+  if (!snes || !s || s->save || !s->peek || s->fail) return false;
+  const char* why = check_load(snes, s, s_saveload_version, &length);
+  return why && std::strstr(why, "another");
+}
+
 uint64_t snes_saveload_battery_ram_at(Snes* snes, StateStream* s) {
   uint64_t length = 0, cart_at = 0;
   if (!snes || !s || s->save || !s->peek || s->fail || !snes->cart || !snes->cart->ram || !snes->cart->sramSize)

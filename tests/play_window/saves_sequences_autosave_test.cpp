@@ -25,7 +25,7 @@ const Sequence kAutosaves[] = {
          EXPECT_TRUE(has(out, "saves/save_01.sav")) << out;
          // Said in the window, with why: the play starts afresh.
          EXPECT_TRUE(has(out, refused == newer ? "display: Slot 1 NOT loaded at start: made by a newer build\n"
-                                               : "display: Slot 1 NOT loaded at start: another image's or damaged\n"))
+                                               : "display: Slot 1 NOT loaded at start: another image's\n"))
              << out;
          EXPECT_FALSE(w.holding(refused).empty()) << "the refused slot is kept\n" << out << w.listing();
          EXPECT_NE(w.held("saves/save_01.sav"), World::about(refused)) << "the autosave is written" << out;

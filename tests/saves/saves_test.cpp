@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/state_stream.h"
 #include "runtime/core/saves/snapshot_guard.h"
 #include "snes/audio/apu.h"
@@ -76,23 +78,38 @@ TEST_F(Saves, DamagedFilesAreRefusedAndTheMachineIsUntouched) {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* message;
+    const char* why;  // as the display says it after "Slot 3 NOT loaded: "
   };
   std::vector<uint8_t> v5 = good, v12 = good, magic = good, half(good.begin(), good.begin() + good.size() / 2);
   v5[4] = 5;
   v12[4] = 12;
   magic[0] = 'X';
-  std::vector<Case> cases = {{"v5", v5, "bad magic/version"},
+  // The cartridge the state was saved with, as its timing block names it:
+  // another image (its digest), another battery-RAM size.
+  const uint8_t tag[] = {'K', 'C', 'I', 'D'};
+  const auto id = std::search(good.begin(), good.end(), tag, tag + 4);
+  ASSERT_NE(id, good.end());
+  std::vector<uint8_t> other_image = good, other_size = good;
+  other_image[(size_t)(id - good.begin()) + 16] ^= 0x5A;
+  other_size[(size_t)(id - good.begin()) + 9] ^= 0x01;
+  std::vector<Case> cases = {{"v5", v5, "bad magic/version", "not a save state"},
                              {"v12", v12, "Save file v12: made by a newer build (state version 12; this build reads "
-                                          "versions 6 to 11)\n"},
-                             {"magic", magic, "bad magic/version"},
-                             {"half", half, "Save read error"},
-                             {"empty", {}, "bad magic/version"}};
+                                          "versions 6 to 11)\n", "made by a newer build"},
+                             {"magic", magic, "bad magic/version", "not a save state"},
+                             {"half", half, "Save read error", "damaged"},
+                             {"empty", {}, "bad magic/version", "not a save state"},
+                             {"another image", other_image, "Save read error", "another image's"},
+                             {"another battery-RAM size", other_size, "Save read error", "another image's"}};
   for (auto& c : cases) {
     write_all(c.name, c.bytes);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(RtlLoadSnapshot(c.name)) << c.name;
+    testing::internal::CaptureStderr();
+    std::string why;
+    EXPECT_FALSE(RtlLoadSnapshot(c.name, &why)) << c.name;
+    testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
+    EXPECT_EQ(why, c.why) << c.name;
     EXPECT_EQ(snapshot(), before) << c.name;
   }
   EXPECT_FALSE(RtlLoadSnapshot("missing.sav"));

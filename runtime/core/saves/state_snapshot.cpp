@@ -220,6 +220,22 @@ bool load_from_memory(const uint8_t* buffer, size_t length, bool with_execution)
 
 bool rollback_load(const uint8_t* buffer, size_t length, bool keep_output_ring);
 
+// Why a state file this machine refused was refused, as the display says
+// it after "Slot 3 NOT loaded: ".
+const char* refusal_words(const uint8_t* data, size_t size) {
+  const uint8_t* c = nullptr;
+  uint64_t clen = 0;
+  uint32_t version = 0;
+  if (!snes_snapshot_guard_open(data, size, identity(), &c, &clen) || !c || clen < 8 || !header_ok(c, &version))
+    return "damaged";
+  StateStream s = state_stream_memory_load(c, clen);
+  s.cursor = 8;
+  snes_saveload_set_version((int)version);
+  const bool other = snes_saveload_is_other_cartridge(g_snes, &s);
+  snes_saveload_set_version((int)kSnapshotVersion);
+  return other ? "another image's" : "damaged";
+}
+
 // A damaged file must not leave a half-loaded machine: everything is checked
 // before it is applied, and a failure no check foresaw restores a rollback
 // snapshot of the running machine, audio output included.
@@ -308,7 +324,7 @@ bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name, std
   routine_proof_watch(loaded ? "a state file's load" : "a refused state file's undo");
   if (!loaded) {
     std::printf("Save read error: %s\n", name);
-    *why = "another image's or damaged";
+    *why = refusal_words(data, size);
     return false;
   }
   return true;

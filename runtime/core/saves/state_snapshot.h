@@ -20,7 +20,8 @@ bool RtlSaveSnapshot(const char* path);
 // A refused load's reason goes to why (when given), in words the display
 // shows after "Slot 3 NOT loaded: ": "cannot read <path>: <why>" (a folder,
 // a pipe, a device in the slot's place), "made by a newer build", "not a
-// save state", "another image's or damaged".
+// save state", "another image's" (saved by another cartridge or image),
+// "damaged".
 bool RtlLoadSnapshot(const char* path, std::string* why = nullptr);
 // The same for the bytes of a save state file already read (name: for the
 // messages).
