@@ -40,9 +40,12 @@ uint32_t s_expire_ms;
 int s_msg_waits_draw, s_msg_duration;
 int s_msg_unrecorded;  // not yet drawn, so not yet in the record
 void (*s_record)(const char* text);
+constexpr int kAboutChars = 64;
+char s_msg_about[kAboutChars];  // what the message on show is about ("": nothing in particular)
 struct Waiting {
   char text[kMsgLines * (kLineChars + 1)];
   int duration_ms;
+  char about[kAboutChars];
 };
 Waiting s_waiting[kQueued];
 int s_waiting_count;
@@ -108,6 +111,7 @@ void expire_message() {
   if (s_msg_active && !s_msg_waits_draw && passed(s_expire_ms)) {
     s_msg_active = 0;
     s_msg[0] = 0;
+    s_msg_about[0] = 0;
     s_needs_clear = 1;
     s_img_dirty = 1;
     if (s_waiting_count > 0) {
@@ -115,6 +119,7 @@ void expire_message() {
       std::memmove(s_waiting, s_waiting + 1, sizeof(Waiting) * (size_t)(s_waiting_count - 1));
       --s_waiting_count;
       show_message(next.text, next.duration_ms, true);
+      std::memcpy(s_msg_about, next.about, sizeof s_msg_about);
     }
   }
 }
@@ -132,6 +137,7 @@ void show_message(const char* text, int duration_ms, bool from_first_draw) {
     if (*text) ++text;
   }
   s_msg[n] = 0;
+  s_msg_about[0] = 0;
   s_msg_active = 1;
   s_needs_clear = 0;
   s_msg_duration = duration_ms <= 0 ? 2000 : duration_ms;
@@ -232,6 +238,7 @@ void snes_osd_reset() {
   s_status_active = 0;
   clear_meter();
   s_msg[0] = 0;
+  s_msg_about[0] = 0;
   s_msg_active = 0;
   s_expire_ms = 0;
   s_msg_waits_draw = s_msg_duration = s_msg_unrecorded = 0;
@@ -308,18 +315,35 @@ void snes_osd_push_wrapped(const char* text, int duration_ms) {
   snes_osd_push(out, duration_ms);
 }
 
-void snes_osd_queue(const char* text, int duration_ms) {
+// A message queued about `about` ("" for none): one about the same thing
+// on show or waiting gives it its place.
+static void queue_about(const char* about, const char* text, int duration_ms) {
   if (!text || !*text) return;
   expire_message();
+  if (about[0] && s_msg_active && std::strcmp(s_msg_about, about) == 0) {
+    show_message(text, duration_ms, true);
+    std::snprintf(s_msg_about, sizeof s_msg_about, "%s", about);
+    return;
+  }
+  for (int i = 0; about[0] && i < s_waiting_count; ++i) {
+    if (std::strcmp(s_waiting[i].about, about) != 0) continue;
+    std::snprintf(s_waiting[i].text, sizeof s_waiting[i].text, "%s", text);
+    s_waiting[i].duration_ms = duration_ms;
+    return;
+  }
   if (!s_msg_active && s_waiting_count == 0) {
     show_message(text, duration_ms, true);
+    std::snprintf(s_msg_about, sizeof s_msg_about, "%s", about);
     return;
   }
   if (s_waiting_count == kQueued) return;  // start-up says no more than this
   Waiting& w = s_waiting[s_waiting_count++];
   std::snprintf(w.text, sizeof w.text, "%s", text);
   w.duration_ms = duration_ms;
+  std::snprintf(w.about, sizeof w.about, "%s", about);
 }
+
+void snes_osd_queue(const char* text, int duration_ms) { queue_about("", text, duration_ms); }
 
 void snes_osd_end(const char* text) {
   if (!text || !*text) return;
@@ -337,11 +361,13 @@ void snes_osd_end(const char* text) {
   expire_message();
 }
 
-void snes_osd_queue_wrapped(const char* text, int duration_ms) {
+void snes_osd_queue_wrapped(const char* text, int duration_ms) { snes_osd_queue_wrapped_about("", text, duration_ms); }
+
+void snes_osd_queue_wrapped_about(const char* about, const char* text, int duration_ms) {
   if (!text) return;
   char out[sizeof s_msg];
   wrap_words(text, out, sizeof out);
-  snes_osd_queue(out, duration_ms);
+  queue_about(about ? about : "", out, duration_ms);
 }
 
 void snes_osd_push_slot_saved(int slot) { push_slot("Slot %d saved", slot); }

@@ -35,6 +35,10 @@ void snes_osd_push_wrapped(const char* text, int duration_ms);
 // (a slot key) pushes.
 void snes_osd_queue(const char* text, int duration_ms);
 void snes_osd_queue_wrapped(const char* text, int duration_ms);
+// The same for a message about one thing (a file, by its name): a message
+// queued later about the same thing takes its place, on show (its time
+// starting again) or waiting its turn, so the newer word is the one seen.
+void snes_osd_queue_wrapped_about(const char* about, const char* text, int duration_ms);
 // A message that holds while a state lasts (a start paused) takes this
 // duration, and snes_osd_end(text) ends it: on show, the next one waiting
 // follows; still waiting, it is dropped. Texts compare as pushed, for a

@@ -246,6 +246,40 @@ TEST_F(Osd, AQueuedMessagesTimeRunsFromTheFirstFrameThatShowsIt) {
   snes_osd_set_record(nullptr);
 }
 
+// A newer word about the same file takes the older one's place, on show
+// (from then on for its own time) or waiting its turn, so that a play which
+// ends soon after a refused write went through again shows that; messages
+// about other things keep their turns.
+TEST_F(Osd, ANewerWordAboutTheSameFileTakesTheOlderOnesPlace) {
+  snes_osd_queue_wrapped_about("battery RAM", "Battery save NOT written: disk full", 8000);
+  EXPECT_EQ(panel_size().second, 6 + 18 * 2);
+  g_ms += 1000;
+  snes_osd_queue_wrapped_about("battery RAM", "Battery save written again", 8000);
+  EXPECT_STREQ(snes_osd_message_text(), "Battery save written again") << "at once, not 7 s later";
+  EXPECT_EQ(panel_size().second, 24);
+  g_ms += 7999;
+  EXPECT_EQ(panel_size().second, 24);
+  g_ms += 1;
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0));
+  // Waiting behind another message: replaced where it waits.
+  snes_osd_queue("Mods are off", 4000);
+  snes_osd_queue_wrapped_about("battery RAM", "Battery save NOT written: disk full", 8000);
+  snes_osd_queue_wrapped_about("saves/save_01.sav", "Slot 1 NOT saved", 3000);
+  snes_osd_queue_wrapped_about("battery RAM", "Battery save written again", 2000);
+  EXPECT_EQ(panel_size().second, 24);
+  EXPECT_STREQ(snes_osd_message_text(), "Mods are off");
+  g_ms += 4000;
+  EXPECT_EQ(panel_size().second, 24);
+  EXPECT_STREQ(snes_osd_message_text(), "Battery save written again");
+  g_ms += 2000;
+  EXPECT_EQ(panel_size().second, 24);
+  EXPECT_STREQ(snes_osd_message_text(), "Slot 1 NOT saved");
+  // A message about nothing in particular never replaces another.
+  snes_osd_queue_wrapped("one", 1000);
+  snes_osd_queue_wrapped("two", 1000);
+  EXPECT_STREQ(snes_osd_message_text(), "Slot 1 NOT saved");
+}
+
 // A message that holds while a state lasts (a start paused) stays on show
 // however long, until it is ended; the next one waiting then follows, and one
 // ended while it still waits is dropped.
