@@ -33,6 +33,9 @@ MOVES = {
         "the old one back on failure",
     ('runtime/core/saves', 'save_slots.cpp.o'):
         "the old slot names' migration: a state saved as save0.sav (and its thumbnail) takes the slot's name",
+    ('runtime/core/saves', 'save_gather.cpp.o'):
+        "the gathering of an image's two folders: its save in saves/<sha>/ takes its name in saves/ from the older "
+        "one there, which a dated copy keeps first",
     ('runtime/core/coverage', 'tier2_capture.cpp.o'):
         "the coverage capture keeps a named checkpoint of an earlier capture as <file>.<id>.previous.json",
 }

@@ -258,13 +258,14 @@ std::string say(const Gathering& g) {
   for (const auto& [file, copy] : g.kept) line += "; " + file + " was older and is kept as " + copy;
   for (const auto& [file, why] : g.left) line += "; " + file + " is NOT gathered (" + why + ")";
   std::fprintf(stderr, "%s\n", line.c_str());
+  // What stays behind first: the display's last line may be cut.
   std::string words = "Saves gathered from " + rtl_saves_shown_folder(g.from) + " into " + g.into;
+  if (g.left.size() == 1) words += "; " + base_name(g.left[0].first) + " NOT gathered";
+  else if (!g.left.empty()) words += "; " + std::to_string(g.left.size()) + " files NOT gathered";
   if (g.kept.size() == 1)
     words += "; older " + base_name(g.kept[0].first) + " kept as " + base_name(g.kept[0].second);
   else if (!g.kept.empty())
     words += "; " + std::to_string(g.kept.size()) + " older files kept there as dated .bak copies";
-  if (g.left.size() == 1) words += "; " + base_name(g.left[0].first) + " NOT gathered";
-  else if (!g.left.empty()) words += "; " + std::to_string(g.left.size()) + " files NOT gathered";
   return words;
 }
 
