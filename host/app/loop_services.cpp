@@ -80,6 +80,10 @@ void loop_note_battery_ram() {
   RtlSramNoteFrame(snes_host_clock_now(), kSramSettleSeconds);
   for (const std::string& sram_said : {RtlSramTakeNotice(), RtlSramTakePlayNotice()})
     if (!sram_said.empty()) snes_osd_queue_wrapped(sram_said.c_str(), 8000);
+  // A write refused and then through again: the newer word is the one seen,
+  // at once, even by a play that ends within the older one's time.
+  const std::string written = RtlSramTakeWriteNotice();
+  if (!written.empty()) snes_osd_queue_wrapped_about("battery RAM written", written.c_str(), 8000);
 }
 
 // The self-tests press their pads, then the frozen screens a key or a pad

@@ -47,10 +47,12 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
   return true;
 }
 
-// The image at path as the saves rule sees it and the folder of its saves.
-// No path: the collection's image, whose folder is known only where no
-// other image's record stands in saves/ (or, with a digest in the build, by
-// that digest). False when there is no such folder.
+// The image at path as the saves rule sees it and the folder of its saves,
+// its saves in two folders gathered first, as the play's start would (the
+// row then shows, clears and imports what that play loads). No path: the
+// collection's image, whose folder is known only where no other image's
+// record stands in saves/ (or, with a digest in the build, by that digest).
+// False when there is no such folder.
 static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* folder, uint32_t* sram_bytes,
                             std::string* planned = nullptr) {
   *who = RtlSaveImage{};
@@ -64,6 +66,7 @@ static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* fo
       char hex[65];
       hex_encode(g_rom_sha256, 32, hex);
       who->sha256_hex = hex;
+      rtl_save_folders_gather(root, *who);
       root = rtl_save_folder_for(root, *who);
     } else if (rtl_save_folder_owner(root, nullptr) != RtlSaveOwner::kNone &&
                rtl_save_folder_owner(root, nullptr) != RtlSaveOwner::kCollection) {
@@ -81,6 +84,7 @@ static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* fo
   std::free(image.bytes);
   *who = host_image_save_identity(image.plan);
   *sram_bytes = image.sram_bytes;
+  rtl_save_folders_gather(image.plan.saves_folder, *who);
   *folder = rtl_save_folder_for(image.plan.saves_folder, *who);
   if (planned) *planned = image.plan.saves_folder;
   return true;

@@ -27,14 +27,15 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
 bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* why, size_t size);
 
 // The launcher's saves row: the battery-RAM file the image at path reads and
-// writes, by the runtime's rule for its saves folder, and its size; 0 when
+// writes, by the runtime's rule for its saves folder (its saves in two
+// folders gathered first, rtl_save_folders_gather), and its size; 0 when
 // the image cannot be read. An empty path asks for the collection's.
 int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t* sram_bytes);
 // What the row says beside that file where the player would otherwise look
-// for the image's saves in vain (the planned folder's record is damaged, so
-// the next play uses a folder of the image's own), as the game's window
-// does (rtl_save_folder_notice); 1 with the words in out, 0 when there is
-// nothing to say.
+// for the image's saves in vain (they were gathered from two folders, or
+// the planned folder's record is damaged, so the next play uses a folder of
+// the image's own), as the game's window does (rtl_save_folder_notice); 1
+// with the words in out, 0 when there is nothing to say.
 int32_t host_play_sram_note(const char* path, char* out, uint32_t size);
 // The row's Import and Clear on that file (RtlImportSram, RtlClearSram): an
 // import makes the folder the image's as the game's own writes do. 1 done,

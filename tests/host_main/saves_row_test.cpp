@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,35 +87,39 @@ TEST(SavesRow, ShowsAndClearsWhatTheNextPlayLoads) {
 // Over a record that cannot be read the row shows the image's own folder
 // (no save yet there) and says why, as the game's window does; save.srm and
 // the record stay as they are. Where the image's saves are in two folders
-// (its record's and its own, where an earlier build put them) the row shows
-// the newer and names both. A record it can read over one folder says
-// nothing.
+// (its record's and its own, where an earlier build put them) the row
+// gathers them first, as the next play would, shows what that play loads and
+// says where the older one is kept; its Clear then clears, whichever folder
+// was newer. A record it can read over one folder says nothing.
 TEST(SavesRow, SaysWhenADamagedRecordSendsTheNextPlayElsewhere) {
   const std::string image_sha = testdir::sha256_hex(testdir::read_file(kImage).value_or(""));
-  const std::string own = "saves/" + image_sha, shown_own = "saves/" + image_sha.substr(0, 12) + "...";
+  const std::string own = "saves/" + image_sha, shown_own = "saves/" + image_sha.substr(0, 12) + "\\.\\.\\.";
+  const std::string save(8192, 'S'), own_save(8192, 'N');
+  const std::string gathered = "Saves gathered from " + shown_own +
+                               " into saves; older save\\.srm kept as save\\.srm\\.\\d{8}-\\d{6}\\.bak";
   const struct {
     const char* what;
     std::string record;
-    int own_save;  // battery RAM in its own folder too: 1 newer than saves/'s, -1 older, 0 none
-    std::string note;
+    int own_save;      // battery RAM in its own folder too: 1 newer than saves/'s, -1 older, 0 none
+    std::string note;  // a pattern
     std::string shown;
+    std::string in_saves, kept;  // saves/save.srm after, and its dated copy ("": none)
   } rows[] = {
       {"a damaged record", "not a digest\n", 0,
-       "Record saves/save.srm.image damaged; this image's saves go to " + shown_own, own + "/save.srm"},
-      {"its own record", image_sha + "\n", 0, "", "saves/save.srm"},
-      {"its own record, newer battery RAM in its own folder", image_sha + "\n", 1,
-       "This image's saves are in two folders: it plays the newer, " + shown_own + "; saves stays as it is",
-       own + "/save.srm"},
-      {"its own record, older battery RAM in its own folder", image_sha + "\n", -1,
-       "This image's saves are in two folders: it plays the newer, saves; " + shown_own + " stays as it is",
-       "saves/save.srm"},
+       "Record saves/save\\.srm\\.image damaged; this image's saves go to " + shown_own, own + "/save.srm", save,
+       ""},
+      {"its own record", image_sha + "\n", 0, "", "saves/save.srm", save, ""},
+      {"its own record, newer battery RAM in its own folder", image_sha + "\n", 1, gathered, "saves/save.srm",
+       own_save, save},
+      {"its own record, older battery RAM in its own folder", image_sha + "\n", -1, gathered, "saves/save.srm", save,
+       own_save},
   };
   const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     testdir::TempDir dir;
     testdir::ScopedCwd cwd(dir.path);
-    const std::string save(8192, 'S'), own_save(8192, 'N');
+    rtl_save_gathered_words(RtlSaveImage{image_sha}, true);  // another row's
     dir.write("saves/save.srm", save);
     dir.write("saves/save.srm.image", row.record);
     if (row.own_save) {
@@ -125,14 +130,26 @@ TEST(SavesRow, SaysWhenADamagedRecordSendsTheNextPlayElsewhere) {
     uint32_t bytes = 0;
     ASSERT_EQ(host_play_sram_file(kImage.c_str(), shown, sizeof shown, &bytes), 1);
     EXPECT_EQ(host_play_sram_note(kImage.c_str(), note, sizeof note), row.note.empty() ? 0 : 1);
-    EXPECT_EQ(std::string(note), row.note);
+    EXPECT_TRUE(std::regex_match(std::string(note), std::regex(row.note))) << note;
     EXPECT_EQ(std::string(shown), row.shown);
-    EXPECT_EQ(dir.read("saves/save.srm").value_or(""), save);
-    EXPECT_EQ(dir.read("saves/save.srm.image").value_or(""), row.record);
+    EXPECT_EQ(dir.read("saves/save.srm").value_or(""), row.in_saves);
+    std::vector<std::string> dated;
+    for (const auto& e : fs::directory_iterator(dir.file("saves")))
+      if (std::regex_match(e.path().filename().string(), std::regex("save\\.srm\\.\\d{8}-\\d{6}\\.bak")))
+        dated.push_back(dir.read("saves/" + e.path().filename().string()).value_or(""));
+    EXPECT_EQ(dated, row.kept.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.kept});
     if (row.own_save) {
-      EXPECT_EQ(dir.read(own + "/save.srm").value_or(""), own_save);
+      EXPECT_FALSE(fs::exists(dir.file(own + "/save.srm"))) << "gathered";
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(host_play_sram_clear(kImage.c_str()), 1);
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(RtlSramLoadsFrom("saves", bytes, nullptr), "") << "the next play starts blank";
+      EXPECT_EQ(RtlSramLoadsFrom(own, bytes, nullptr), "");
+    } else {
+      EXPECT_EQ(dir.read("saves/save.srm.image").value_or(""), row.record);
     }
   }
+  rtl_save_gathered_words(RtlSaveImage{image_sha}, true);
 }
 
 }  // namespace

@@ -15,13 +15,32 @@ using namespace saves_world;
 std::string record_of(const World& w) { return (w.digest() ? w.collection_sha() : "collection") + "\n"; }
 
 // The collection's saves in two folders: the older in saves/, the newer in
-// its own folder.
-void two_folders(World& w, const std::string& older, const std::string& newer, const std::string& root_record) {
-  w.put("saves/save.srm", older);
+// its own folder (or the other way round).
+void two_folders(World& w, const std::string& older, const std::string& newer, const std::string& root_record,
+                 bool own_newer = true) {
+  w.put("saves/save.srm", own_newer ? older : newer);
   w.put("saves/save.srm.image", root_record);
-  w.age("saves/save.srm");
-  w.put(w.own(kCollection) + "/save.srm", newer);
+  w.put(w.own(kCollection) + "/save.srm", own_newer ? newer : older);
   w.put(w.own(kCollection) + "/save.srm.image", w.collection_sha() + "\n");
+  w.age(own_newer ? "saves/save.srm" : w.own(kCollection) + "/save.srm");
+}
+
+// The launcher's saves row gathers before it shows the file, so its Clear
+// clears the save the next play would load, whichever folder was newer: the
+// next play starts blank, and both saves stay in dated copies.
+void a_clear_clears(World& w, bool own_newer) {
+  const std::string older = sram('O'), newer = sram('N');
+  two_folders(w, older, newer, record_of(w), own_newer);
+  w.launcher(kCollection, "save:clear;wait:3;save:yes");
+  EXPECT_TRUE(has(w.last(), "are gathered into saves")) << w.last();
+  EXPECT_TRUE(has(w.last(), "[saves] saves/save.srm cleared")) << w.last();
+  const std::string out = w.run(kCollection);
+  EXPECT_FALSE(has(out, "gathered")) << out;
+  for (const std::string& bytes : {older, newer}) {
+    EXPECT_NE(w.held("saves/save.srm"), World::about(bytes)) << "a cleared save came back\n" << out << w.listing();
+    EXPECT_EQ(w.holding(bytes).size(), 1u) << "kept once\n" << w.listing();
+  }
+  EXPECT_FALSE(w.exists("saves/save.srm.bak")) << "the play read nothing\n" << out << w.listing();
 }
 
 // The dated copies of save.srm in saves/.
@@ -35,6 +54,8 @@ std::vector<std::string> dated_copies(const World& w) {
 bool white(const unsigned char* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
 
 const Sequence kGatherings[] = {
+    {"TheLaunchersClearClearsWhenTheImagesOwnFolderWasNewer", true, [](World& w) { a_clear_clears(w, true); }},
+    {"TheLaunchersClearClearsWhenSavesWasNewer", true, [](World& w) { a_clear_clears(w, false); }},
     // The folder an older build left: it read saves/'s record, damaged at
     // its line end, as another image's and kept the collection's saves in
     // saves/<its digest>/ from then on. The first play of this build, in a

@@ -274,10 +274,10 @@ TEST_F(Saves, BatteryRamIsWrittenSoonAfterTheGuestLeavesItAlone) {
 // of it is left for the exit to say.
 TEST_F(Saves, ABatteryRamWriteRefusedDuringPlayIsSaidOnceACauseAndWhenItClears) {
   RtlSaveFailuresReset();
-  (void)RtlSramTakePlayNotice();
+  (void)RtlSramTakeWriteNotice();
   std::memset(g_sram, 0x51, g_sram_size);
   ASSERT_TRUE(RtlWriteSram());  // save.srm is whole: the next write keeps it as .bak first
-  EXPECT_EQ(RtlSramTakePlayNotice(), "") << "a write that goes through says nothing";
+  EXPECT_EQ(RtlSramTakeWriteNotice(), "") << "a write that goes through says nothing";
   const struct {
     const char* what;
     std::function<void()> make, undo;
@@ -306,21 +306,21 @@ TEST_F(Saves, ABatteryRamWriteRefusedDuringPlayIsSaidOnceACauseAndWhenItClears) 
     g_sram[0]++;
     // Tried again after every quiet spell: said once.
     EXPECT_FALSE(RtlWriteSram());
-    EXPECT_EQ(RtlSramTakePlayNotice(), std::string("Battery save NOT written: ") + cause.said);
+    EXPECT_EQ(RtlSramTakeWriteNotice(), std::string("Battery save NOT written: ") + cause.said);
     EXPECT_FALSE(RtlWriteSram());
-    EXPECT_EQ(RtlSramTakePlayNotice(), "");
+    EXPECT_EQ(RtlSramTakeWriteNotice(), "");
     EXPECT_NE(std::string(RtlSaveFailures()).find("Battery RAM could not be saved"), std::string::npos);
     cause.undo();
   }
   // The cause changed back and forth: said at each change; cleared: said once.
   causes[0].make();
   EXPECT_FALSE(RtlWriteSram());
-  EXPECT_EQ(RtlSramTakePlayNotice(), "Battery save NOT written: saves/save.srm.bak is a folder");
+  EXPECT_EQ(RtlSramTakeWriteNotice(), "Battery save NOT written: saves/save.srm.bak is a folder");
   causes[0].undo();
   ASSERT_TRUE(RtlWriteSram());
-  EXPECT_EQ(RtlSramTakePlayNotice(), "Battery save written again");
+  EXPECT_EQ(RtlSramTakeWriteNotice(), "Battery save written again");
   ASSERT_TRUE(RtlWriteSram());
-  EXPECT_EQ(RtlSramTakePlayNotice(), "");
+  EXPECT_EQ(RtlSramTakeWriteNotice(), "");
   const std::string err = testing::internal::GetCapturedStderr();
   // Nothing of it is unsaved now: the exit says nothing.
   EXPECT_STREQ(RtlSaveFailures(), "") << err;
@@ -455,10 +455,11 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
       RtlSetSaveImage(row.image);
       (void)RtlSramTakeNotice();
       (void)RtlSramTakePlayNotice();
+      (void)RtlSramTakeWriteNotice();
       RtlReadSram();
       const bool written = RtlWriteSram();
       std::string shown;
-      for (const std::string& n : {RtlSramTakeNotice(), RtlSramTakePlayNotice()})
+      for (const std::string& n : {RtlSramTakeNotice(), RtlSramTakePlayNotice(), RtlSramTakeWriteNotice()})
         if (!n.empty()) shown += n + "\n";
       const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures() + "|" + shown;
       (void)!write(out[1], said.data(), said.size());

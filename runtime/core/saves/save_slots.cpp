@@ -34,9 +34,9 @@ static std::vector<std::pair<std::string, std::string>> s_unsaved;
 static std::string s_failures;       // their lines, one a line
 static bool s_sram_failed = false;   // battery RAM could not be written
 static std::string s_sram_said;      // what the display last said of a refused battery-RAM write
-// What it says next of a battery-RAM file as it is read or written: one of
-// another size set aside, a write refused or through again.
-static std::string s_sram_play_notice;
+// What it says next of a battery-RAM file as it is read (one of another
+// size set aside) and as it is written (a write refused, or through again).
+static std::string s_sram_play_notice, s_sram_write_notice;
 static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
 static RtlSaveImage s_image;              // the running image
@@ -110,6 +110,7 @@ void RtlSaveFailuresReset() {
   s_sram_failed = false;
   s_sram_said.clear();
   s_sram_play_notice.clear();
+  s_sram_write_notice.clear();
 }
 
 void rtl_sram_fail_at(SramWriteStep step) { s_fail_at = step; }
@@ -708,6 +709,12 @@ std::string RtlSramTakePlayNotice() {
   return said;
 }
 
+std::string RtlSramTakeWriteNotice() {
+  std::string said;
+  said.swap(s_sram_write_notice);
+  return said;
+}
+
 // The first write after a load that went back past the last write: the
 // save that write put on disk is kept where no rotation reaches, while the
 // file still holds it and this write would move it out (no copy once a
@@ -791,11 +798,11 @@ bool RtlWriteSram() {
     // with the save in memory, tried again after the game's next change.
     const std::string words = RtlSaveFailureWords(s_last_error);
     const std::string said = "Battery save NOT written" + (words.empty() ? "" : ": " + words);
-    if (said != s_sram_said) s_sram_play_notice = s_sram_said = said;
+    if (said != s_sram_said) s_sram_write_notice = s_sram_said = said;
     return false;
   }
   note_written(kSramUnsaved);
-  if (!s_sram_said.empty()) s_sram_play_notice = "Battery save written again";
+  if (!s_sram_said.empty()) s_sram_write_notice = "Battery save written again";
   s_sram_said.clear();
   s_sram_failed = false;
   sram_seen_now();

@@ -110,12 +110,15 @@ void rtl_sram_load_end(bool loaded);
 // load took back kept as a copy. Empty when there is nothing new; taking it
 // clears it.
 std::string RtlSramTakeNotice();
-// What the play's display says once of battery RAM as it is written: a write
-// refused ("Battery save NOT written: disk full", once a cause), the next one
-// that went through ("Battery save written again"); and of a save.srm of
-// another size set aside at start. Empty when there is nothing new; taking
-// it clears it. (Not the exit's to say: its box names what is still unsaved.)
+// What the play's display says once of a save.srm of another size set aside
+// at start. Empty when there is nothing new; taking it clears it.
 std::string RtlSramTakePlayNotice();
+// What it says of battery RAM as it is written: a write refused ("Battery
+// save NOT written: disk full", once a cause), the next one that went
+// through ("Battery save written again"); each newer word of these takes the
+// older one's place. Empty when there is nothing new; taking it clears it.
+// (Not the exit's to say: its box names what is still unsaved.)
+std::string RtlSramTakeWriteNotice();
 // Once a frame: writes battery RAM when the guest changed it and then left
 // it alone for settle_seconds (so a crash loses little). True when written.
 bool RtlSramNoteFrame(double now, double settle_seconds);
