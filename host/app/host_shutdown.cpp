@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/app/host_main.h"
@@ -13,6 +14,7 @@
 #include "host/base/host_contract.h"
 #include "host/base/host_dialogs.h"
 #include "host/base/host_globals.h"
+#include "host/base/host_platform_posix.h"
 #include "host/base/host_relaunch.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
@@ -40,6 +42,24 @@ StartClock startup_start_clock() {
   clock.wall = wall_seconds();
   clock.cpu = cpu_seconds();
   return clock;
+}
+
+// What is still unsaved at the exit, with the file and the reason: on
+// standard error and in the report at every end, and in a box where the
+// window closed (nothing on screen would say it). A stop signal while that
+// box is up still ends with status 1.
+static void say_unsaved(bool by_signal) {
+  const std::string text = std::string("Some progress could not be saved:\n\n") + RtlSaveFailures();
+  std::fprintf(stderr, "%s", text.c_str());
+  const char* lines = RtlSaveFailures();
+  for (const char* end; *lines; lines = *end ? end + 1 : end) {
+    end = std::strchr(lines, '\n');
+    if (!end) end = lines + std::strlen(lines);
+    host_report_breadcrumb("exit: not saved: %.*s", (int)(end - lines), lines);
+  }
+  if (by_signal) return;
+  host_platform_stop_status(1);
+  host_message_box(kHostBoxError, g_window_title, text.c_str(), true);
 }
 
 int shutdown_and_exit(const LoopEnd& loop, const StartClock& clock, const char* config_file) {
@@ -87,12 +107,12 @@ int shutdown_and_exit(const LoopEnd& loop, const StartClock& clock, const char* 
       return 1;
     }
   }
-  if (!sram_said.empty()) host_message_box(kHostBoxInfo, g_window_title, sram_said.c_str());
-  if (saves_failed) {
-    // Nothing on screen would say it: a box, with the file and the reason.
-    std::string text = std::string("Some progress could not be saved:\n\n") + RtlSaveFailures();
-    host_message_box(kHostBoxError, g_window_title, text.c_str());
-  }
+  // After a stop signal no one may be there to answer a box (and one would
+  // end the process by the signal at once): standard error and the report
+  // say it, and the status is the one the window's close gives.
+  const bool by_signal = host_platform_stop_signal() != 0;
+  if (!sram_said.empty() && !by_signal) host_message_box(kHostBoxInfo, g_window_title, sram_said.c_str());
+  if (saves_failed) say_unsaved(by_signal);
   std::fflush(stdout);
   std::fflush(stderr);
   if (saves_failed) return 1;

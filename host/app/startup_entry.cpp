@@ -100,7 +100,9 @@ void startup_arm_reports(const GameHost* host) {
   host_platform_ignore_file_size_limit();
   register_post_mortem_sources();
   std::setvbuf(stdout, s_stdout_buf, _IOFBF, sizeof s_stdout_buf);
-  std::setvbuf(stderr, s_stderr_buf, _IOFBF, sizeof s_stderr_buf);
+  // Standard error a line at a time: a line said is out, whatever ends the
+  // process after it (a signal during a box ends it without a flush).
+  std::setvbuf(stderr, s_stderr_buf, _IOLBF, sizeof s_stderr_buf);
   host_report_init(host->display_name, host->version ? host->version : "dev");
   host_report_set_box_title(g_window_title);
   snes_osd_set_record(record_display);

@@ -15,6 +15,7 @@ static void (*s_on_abort)(int);
 static std::atomic<int> s_in_handler;
 static volatile sig_atomic_t s_stop_signal = 0;
 static volatile sig_atomic_t s_modal = 0;
+static volatile sig_atomic_t s_stop_status = 0;  // a signal during a box ends with it (0: by the signal)
 alignas(16) static char s_alt_stack[256 * 1024];
 
 uint64_t host_platform_thread_id() { return (uint64_t)gettid(); }
@@ -155,6 +156,7 @@ static void end_children() {
 static void stop_entry(int sig) {
   if (s_modal) {
     end_children();
+    if (s_stop_status) _exit(s_stop_status);
     die_by(sig);
   }
   s_stop_signal = sig;
@@ -183,5 +185,10 @@ const char* host_platform_stop_reason() {
 void host_platform_modal(bool shown) {
   s_modal = shown ? 1 : 0;
   // A signal that came just before the box: end now rather than wait on it.
-  if (shown && s_stop_signal) die_by(s_stop_signal);
+  if (shown && s_stop_signal) {
+    if (s_stop_status) _exit(s_stop_status);
+    die_by(s_stop_signal);
+  }
 }
+
+void host_platform_stop_status(int status) { s_stop_status = status; }

@@ -31,3 +31,7 @@ int host_platform_stop_signal();
 const char* host_platform_stop_reason();
 // Brackets a blocking box or dialog.
 void host_platform_modal(bool shown);
+// The status a stop signal during a box ends the process with instead of as
+// killed by the signal (0: by the signal): the exit's box of unsaved
+// progress keeps the status 1 its words promise.
+void host_platform_stop_status(int status);
