@@ -115,7 +115,9 @@ void startup_read_settings(const GameHost* host, const HostArgs& args, const cha
   rerireriru_rom_cache_sweep();
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
-  if (access(local_ini, F_OK) == 0) ParseConfigFileOnTop(local_ini);
+  // Anything at its name is read, and named when it cannot be (a link loop
+  // is no missing file).
+  if (!PlayerFileMissing(local_ini)) ParseConfigFileOnTop(local_ini);
   // The launcher shows what this reader gives, config.local.ini included.
   launcher_config_set_reader(ConfigWalkFile, local_ini);
   if (host->rewind) ConfigEnableRewindKeys();
