@@ -718,6 +718,15 @@ TEST_F(PlayWindow, ABatteryWriteRefusedDuringPlayIsSaidWhenItHappensAndWhenItCle
       << log();
   fs::remove(dir_.file("saves/save.srm.bak"));
   ASSERT_TRUE(wait_for("display: Battery save written again")) << log();
+  // The newer word took the older one's place at once (the next try comes
+  // 3 s after the refused one), not after the refusal's 8 s on the display.
+  long refused = -1, again = -1;
+  for (const Shown& r : display_record(log())) {
+    if (r.text.rfind("Battery save NOT written", 0) == 0 && refused < 0) refused = r.ms;
+    if (r.text == "Battery save written again") again = r.ms;
+  }
+  ASSERT_GE(refused, 0) << log();
+  EXPECT_LT(again - refused, 8000) << log();
   EXPECT_EQ(stop(), 0) << log();
   EXPECT_FALSE(has(log(), "Some progress could not be saved")) << log();
   const std::string saved = testdir::read_file(dir_.file("saves/save.srm")).value_or("");
