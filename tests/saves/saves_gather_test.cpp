@@ -285,7 +285,10 @@ TEST_F(Saves, AfterTheGatheringNoStartChoosesByFileTimes) {
     two_folders(token, own_newer);
     EXPECT_EQ(start(image).runs, own_newer ? kNew : kOld);
     clear();
-    EXPECT_EQ(start(image).runs, fill(0)) << "the next play starts blank";
+    const Start next = start(image);
+    EXPECT_EQ(next.runs, fill(0)) << "the next play starts blank";
+    EXPECT_STREQ(RtlSaveRoot(), "saves");
+    EXPECT_EQ(next.err.find("belongs to"), std::string::npos) << "the collection's own image\n" << next.err;
   };
   // What a build that reads and writes only saves/ leaves after its play:
   // it read saves/save.srm and wrote `bytes` over it.
