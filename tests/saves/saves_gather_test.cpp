@@ -427,4 +427,47 @@ TEST_F(Saves, AKillAtEveryStepOfTheGatheringLosesNothing) {
   }
 }
 
+// Two copies of the program started at once over the two folders, released
+// together from one pipe: one gathers and the other waits for it and finds
+// nothing left, so the folders end as after one start: the same files under
+// the same names, each dated copy once.
+TEST_F(Saves, TwoCopiesStartedAtOnceGatherOnce) {
+  Forget forget;
+  fs::remove_all("saves");
+  every_kind_in_both(kA);
+  start(kExact);
+  const auto whole = saves_of("saves");
+  const auto whole_copies = dated_in("saves");
+  int wrong = 0;
+  std::string first_wrong;
+  for (int pair = 0; pair < 15; ++pair) {
+    fs::remove_all("saves");
+    every_kind_in_both(kA);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pids[2];
+    for (pid_t& pid : pids) {
+      pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        char ch;
+        (void)!read(go[0], &ch, 1);  // both start when the pipe closes
+        std::freopen("/dev/null", "w", stderr);
+        RtlSetSaveRoot(nullptr);
+        RtlSetSaveImage(kExact);
+        _exit(0);
+      }
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    std::string fault;
+    if (saves_of("saves") != whole) fault += "saves/ differs; ";
+    if (dated_in("saves") != whole_copies) fault += "the dated copies differ; ";
+    if (!fault.empty() && wrong++ == 0) first_wrong = fault;
+  }
+  EXPECT_EQ(wrong, 0) << "of 15 pairs; the first: " << first_wrong;
+}
+
 }  // namespace
