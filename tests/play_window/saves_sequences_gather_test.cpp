@@ -182,7 +182,9 @@ const Sequence kGatherings[] = {
        const std::string older = sram('O'), newer = sram('N');
        two_folders(w, older, newer, record_of(w));
        std::string out = w.run(kCollection);
-       const std::string after = w.get("saves/save.srm");
+       // The battery RAM that play wrote, wherever it went.
+       const std::string own = w.own(kCollection) + "/save.srm";
+       const std::string after = w.get(w.exists(own) ? own : "saves/save.srm");
        fs::rename(w.path("saves"), w.path("saves.old"));
        fs::copy(w.path("saves.old"), w.path("saves"), fs::copy_options::recursive);
        fs::remove_all(w.path("saves.old"));
