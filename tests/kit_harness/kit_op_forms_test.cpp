@@ -24,6 +24,7 @@
 #include "harness.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "interp/interp816.h"
+#include "op_form_regs.h"
 
 namespace {
 
@@ -60,67 +61,7 @@ void bus_write(void*, uint32_t a, uint8_t v) {
   g_ram[i] = v;
 }
 
-struct Regs {
-  uint16_t a = 0, x = 0, y = 0, s = 0x1F00, d = 0;
-  uint8_t db = 0x7E, pb = 0x7F;
-  uint8_t c = 0, z = 0, v = 0, n = 0, i = 0, dec = 0, xf = 0, m = 0, e = 0;
-  bool operator==(const Regs&) const = default;
-};
-
-void to_cpu(const Regs& r, CpuState* c) {
-  c->A = r.a;
-  c->X = r.x;
-  c->Y = r.y;
-  c->S = r.s;
-  c->D = r.d;
-  c->DB = r.db;
-  c->PB = r.pb;
-  c->flag_c = r.c;
-  c->flag_z = r.z;
-  c->flag_v = r.v;
-  c->flag_n = r.n;
-  c->flag_i = r.i;
-  c->flag_d = r.dec;
-  c->flag_x = r.xf;
-  c->flag_m = r.m;
-  c->flag_e = r.e;
-  cpu_mirrors_to_p(c);
-}
-Regs from_cpu(const CpuState* c) {
-  return {c->A,         c->X,         c->Y,         c->S,         c->D,         c->DB,        c->PB,        c->flag_c,
-          c->flag_z,    c->flag_v,    c->flag_n,    c->flag_i,    c->flag_d,    c->flag_x,    c->flag_m,    c->flag_e};
-}
-void to_in(const Regs& r, Interp816* in) {
-  in->a = r.a;
-  in->x = r.x;
-  in->y = r.y;
-  in->sp = r.s;
-  in->dp = r.d;
-  in->db = r.db;
-  in->pb = r.pb;
-  in->flag_c = r.c;
-  in->flag_z = r.z;
-  in->flag_v = r.v;
-  in->flag_n = r.n;
-  in->flag_i = r.i;
-  in->flag_d = r.dec;
-  in->flag_x = r.xf;
-  in->flag_m = r.m;
-  in->flag_e = r.e;
-  in->irq_pending = in->nmi_pending = in->waiting = in->stopped = 0;
-}
-Regs from_in(const Interp816* in) {
-  return {in->a,      in->x,      in->y,      in->sp,     in->dp,     in->db,     in->pb,     in->flag_c,
-          in->flag_z, in->flag_v, in->flag_n, in->flag_i, in->flag_d, in->flag_x, in->flag_m, in->flag_e};
-}
-
-std::string regs_text(const Regs& r) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf,
-                "A=%04X X=%04X Y=%04X S=%04X D=%04X DB=%02X PB=%02X c%d z%d v%d n%d i%d d%d x%d m%d e%d", r.a, r.x, r.y,
-                r.s, r.d, r.db, r.pb, r.c, r.z, r.v, r.n, r.i, r.dec, r.xf, r.m, r.e);
-  return buf;
-}
+using Regs = OpFormRegs;
 
 class KitOpForms : public ::testing::Test {
  protected:
@@ -160,7 +101,7 @@ class KitOpForms : public ::testing::Test {
                   const std::vector<std::pair<uint32_t, uint8_t>>& plant, bool full) {
     lay_out(f, operand, plant, full);
     s_outside = false;
-    to_in(start, in_);
+    op_form_regs_to_interp(start, in_);
     in_->pc = 0xFF00;
     uint32_t cycles = 0;
     // A block move repeats at its own address until its count runs out.
@@ -169,19 +110,20 @@ class KitOpForms : public ::testing::Test {
       if (in_->pc != 0xFF00 || in_->pb != 0x7F || s_outside) break;
     }
     if (s_outside || in_->pc == 0xFF00) return "rejected";
-    const Regs want = from_in(in_);
+    const Regs want = op_form_regs_of_interp(in_);
     const bool taken = f.branch && in_->pc != 0xFF02;
     interp_ram_.assign(g_ram, g_ram + (full ? 0x20000 : 0x2000));
 
     lay_out(f, operand, plant, full);
-    to_cpu(start, &g_cpu);
+    op_form_regs_to_cpu(start, &g_cpu);
     g_cpu.cycles = 0;
     const bool kit_taken = f.run(&g_cpu, operand);
-    const Regs got = from_cpu(&g_cpu);
+    const Regs got = op_form_regs_of_cpu(&g_cpu);
     const uint32_t kit_cycles = kKitgenOpCycles[f.state][f.opcode] + (uint32_t)g_cpu.cycles;
 
     std::string why;
-    if (!(got == want)) why = "registers: kit " + regs_text(got) + ", interpreter " + regs_text(want);
+    if (!(got == want))
+      why = "registers: kit " + op_form_regs_text(got) + ", interpreter " + op_form_regs_text(want);
     else if (f.branch && kit_taken != taken) why = taken ? "taken on the interpreter only" : "taken in the kit only";
     else if (kit_cycles != cycles)
       why = "cycles: kit " + std::to_string(kit_cycles) + ", interpreter " + std::to_string(cycles);
@@ -197,8 +139,8 @@ class KitOpForms : public ::testing::Test {
     }
     if (why.empty()) return "";
     char head[160];
-    std::snprintf(head, sizeof head, "$%02X %s %s m%dx%d operand $%06X from %s: ", f.opcode, f.mnemonic, f.mode,
-                  f.state >> 1 & 1, f.state & 1, operand, regs_text(start).c_str());
+    std::snprintf(head, sizeof head, "$%02X %s %s m%dx%d operand $%06X from %s: ", f.opcode, f.mnemonic,
+                  f.mode, f.state >> 1 & 1, f.state & 1, operand, op_form_regs_text(start).c_str());
     return head + why + "\n  " + f.text;
   }
 
