@@ -17,6 +17,16 @@ uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
   return cpu->open_bus = ReadRegOpenBus(ea.addr, cpu->open_bus);
 }
 
+uint16_t kit_rd16_bank_end(CpuState* cpu, KitEa ea) {
+  const uint8_t lo = kit_rd8(cpu, ea);
+  return (uint16_t)(lo | kit_rd8(cpu, kit_next_byte(ea)) << 8);
+}
+
+void kit_wr16_bank_end(CpuState* cpu, KitEa ea, uint16_t v) {
+  kit_wr8(cpu, ea, (uint8_t)v);
+  kit_wr8(cpu, kit_next_byte(ea), (uint8_t)(v >> 8));
+}
+
 namespace {
 // A write's work past open bus and the bus address: the estimates, then the
 // PPU's own registers straight, everything else through WriteReg. Only the

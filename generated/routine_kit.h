@@ -90,11 +90,26 @@ struct KitFrame {
 };
 static_assert(std::is_trivially_destructible_v<KitFrame>);
 
-// One 24-bit effective address as the bus takes it.
+// One 24-bit effective address as the bus takes it. A word's high byte lies
+// at the next address: past a bank's last byte in the next bank, except for
+// the addresses that wrap inside their bank (direct page, stack, the
+// pointers read there, a jump table's words), which set in_bank. Four
+// bytes, in_bank where the bank's padding was, so that it stays one
+// register.
 struct KitEa {
   uint8_t bank;
+  bool in_bank;
   uint16_t addr;
+  constexpr KitEa(uint8_t b, uint16_t a, bool wraps = false) : bank(b), in_bank(wraps), addr(a) {}
 };
+static_assert(sizeof(KitEa) == 4 && std::is_trivially_copyable_v<KitEa>);
+// An address whose words wrap inside its bank.
+KIT_INLINE KitEa kit_in_bank(uint8_t bank, uint16_t addr) { return {bank, addr, true}; }
+// The address of the high byte of a word at ea.
+KIT_INLINE KitEa kit_next_byte(KitEa ea) {
+  const uint8_t bank = ea.addr == 0xFFFF && !ea.in_bank ? (uint8_t)(ea.bank + 1) : ea.bank;
+  return {bank, (uint16_t)(ea.addr + 1), ea.in_bank};
+}
 
 // The slot mark of a callee outside the program's own table (a test's
 // window): its calls are not gated by the image check.
@@ -187,27 +202,27 @@ KIT_INLINE uint8_t kit_rd8(CpuState* cpu, KitEa ea) {
   return cpu_read8(cpu, ea.bank, ea.addr);
 }
 
-// Words that stay inside work RAM or inside one ROM window.
+// A word at a bank's last byte: two byte reads, the high byte's where
+// kit_next_byte puts it.
+[[gnu::noinline, gnu::cold]] uint16_t kit_rd16_bank_end(CpuState* cpu, KitEa ea);
+
+// Words that stay inside work RAM or inside one ROM window in line.
 KIT_INLINE uint16_t kit_rd16(CpuState* cpu, KitEa ea) {
+  if (ea.addr == 0xFFFF) [[unlikely]]
+    return kit_rd16_bank_end(cpu, ea);
   if (g_cpu_bus_inline) {
     Cart* cart = kit_cart();
     const uint8_t* p = nullptr;
-    uint8_t hi;
-    if ((ea.bank & 0xFE) == 0x7E) {
-      const uint8_t* bank = cpu->wram + ((uint32_t)(ea.bank & 1) << 16);
-      p = bank + ea.addr;
-      hi = bank[(uint16_t)(ea.addr + 1)];
-    } else if (!(ea.bank & 0x40) && ea.addr < 0x1FFF) {
+    if ((ea.bank & 0xFE) == 0x7E)
+      p = cpu->wram + ((uint32_t)(ea.bank & 1) << 16 | ea.addr);
+    else if (!(ea.bank & 0x40) && ea.addr < 0x1FFF)
       p = cpu->wram + ea.addr;
-      hi = p[1];
-    } else if (const uint8_t* w = ea.addr != 0xFFFF ? kit_rom_window(cart, ea) : nullptr) {
+    else if (const uint8_t* w = kit_rom_window(cart, ea))
       p = w + (ea.addr & 0x7FFF);
-      hi = p[1];
-    }
     if (p) {
       kit_note_bus(cart, ea);
-      cpu->open_bus = hi;
-      return (uint16_t)(p[0] | hi << 8);
+      cpu->open_bus = p[1];
+      return (uint16_t)(p[0] | p[1] << 8);
     }
   }
   return cpu_read16(cpu, ea.bank, ea.addr);
@@ -229,11 +244,16 @@ KIT_INLINE void kit_wr8(CpuState* cpu, KitEa ea, uint8_t v) {
   cpu_write8(cpu, ea.bank, ea.addr, v);
 }
 
-// Words that stay inside work RAM.
+// A word at a bank's last byte: two byte writes, low byte first.
+[[gnu::noinline, gnu::cold]] void kit_wr16_bank_end(CpuState* cpu, KitEa ea, uint16_t v);
+
+// Words that stay inside work RAM in line.
 KIT_INLINE void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) {
+  if (ea.addr == 0xFFFF) [[unlikely]]
+    return kit_wr16_bank_end(cpu, ea, v);
   if (g_cpu_bus_inline) {
     int32_t i = kit_wram_index(ea);
-    if (i >= 0 && ((ea.bank & 0xFE) == 0x7E ? ea.addr != 0xFFFF : ea.addr != 0x1FFF)) {
+    if (i >= 0 && ((ea.bank & 0xFE) == 0x7E || ea.addr != 0x1FFF)) {
       kit_note_bus(kit_cart(), ea);
       uint16_t old = (uint16_t)(cpu->wram[i] | cpu->wram[i + 1] << 8);
       cpu->wram[i] = (uint8_t)v;
@@ -470,46 +490,45 @@ KIT_INLINE KitEa kit_absi_read(CpuState* cpu, uint16_t operand, uint16_t index) 
 }
 KIT_INLINE KitEa kit_long(uint32_t addr24) { return {(uint8_t)(addr24 >> 16), (uint16_t)addr24}; }
 KIT_INLINE KitEa kit_longi(uint32_t addr24, uint16_t index) { return kit_long((addr24 + index) & 0xFFFFFF); }
-// Direct page (bank 0, 16-bit wrap); DL != 0 costs one cycle.
+// Direct page (bank 0, 16-bit wrap, a word's high byte too); DL != 0 costs
+// one cycle.
 KIT_INLINE KitEa kit_dp(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
   if (cpu->D & 0xFF) kit_extra(cpu);
-  return {0, (uint16_t)(cpu->D + operand + index)};
+  return kit_in_bank(0, (uint16_t)(cpu->D + operand + index));
 }
 // (dp),Y: pointer from the direct page, bank DB, carrying into the next bank.
 KIT_INLINE KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
-  KitEa p = kit_dp(cpu, operand);
-  uint16_t base = kit_rd16(cpu, {0, p.addr});
+  uint16_t base = kit_rd16(cpu, kit_dp(cpu, operand));
   if (read) return kit_absi_read(cpu, base, cpu->Y);
   return kit_absi(cpu, base, cpu->Y);
 }
 
 // (dp,X): pointer from the direct page plus X (bank 0, 16-bit wrap), bank DB.
 KIT_INLINE KitEa kit_dp_x_ind(CpuState* cpu, uint8_t operand) {
-  KitEa p = kit_dp(cpu, operand, cpu->X);
-  return {cpu->DB, kit_rd16(cpu, {0, p.addr})};
+  return {cpu->DB, kit_rd16(cpu, kit_dp(cpu, operand, cpu->X))};
 }
 
 // (dp): pointer from the direct page, bank DB.
 KIT_INLINE KitEa kit_dp_ind(CpuState* cpu, uint8_t operand) {
-  KitEa p = kit_dp(cpu, operand);
-  return {cpu->DB, kit_rd16(cpu, {0, p.addr})};
+  return {cpu->DB, kit_rd16(cpu, kit_dp(cpu, operand))};
 }
 // [dp] and [dp],Y: a 24-bit pointer from the direct page.
 KIT_INLINE KitEa kit_dp_long(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
   KitEa p = kit_dp(cpu, operand);
-  uint32_t ptr = (uint32_t)kit_rd8(cpu, {0, (uint16_t)(p.addr + 2)}) << 16 | kit_rd16(cpu, {0, p.addr});
+  uint32_t ptr = (uint32_t)kit_rd8(cpu, {0, (uint16_t)(p.addr + 2)}) << 16 | kit_rd16(cpu, p);
   return kit_long((ptr + index) & 0xFFFFFF);
 }
-// Stack relative (bank 0) and (sr,S),Y (bank DB, carrying).
-KIT_INLINE KitEa kit_sr(const CpuState* cpu, uint8_t operand) { return {0, (uint16_t)(cpu->S + operand)}; }
+// Stack relative (bank 0, 16-bit wrap) and (sr,S),Y (bank DB, carrying).
+KIT_INLINE KitEa kit_sr(const CpuState* cpu, uint8_t operand) {
+  return kit_in_bank(0, (uint16_t)(cpu->S + operand));
+}
 KIT_INLINE KitEa kit_sr_ind_y(CpuState* cpu, uint8_t operand) {
-  return kit_absi(cpu, kit_rd16(cpu, {0, (uint16_t)(cpu->S + operand)}), cpu->Y);
+  return kit_absi(cpu, kit_rd16(cpu, kit_sr(cpu, operand)), cpu->Y);
 }
 
 // A 16-bit read-modify-write stores the high byte first, as the 65816 does.
 KIT_INLINE void kit_wr16_rmw(CpuState* cpu, KitEa ea, uint16_t v) {
-  uint32_t hi = (((uint32_t)ea.bank << 16 | ea.addr) + 1) & 0xFFFFFF;
-  kit_wr8(cpu, {(uint8_t)(hi >> 16), (uint16_t)hi}, (uint8_t)(v >> 8));
+  kit_wr8(cpu, kit_next_byte(ea), (uint8_t)(v >> 8));
   kit_wr8(cpu, ea, (uint8_t)v);
 }
 
@@ -523,12 +542,14 @@ KIT_INLINE uint8_t kit_pull8(CpuState* cpu) {
   cpu->S = (uint16_t)(cpu->S + 1);
   return kit_rd8(cpu, {0, cpu->S});
 }
+// A word is pushed high byte first (at S, then S - 1), as a read-modify-write
+// stores it.
 KIT_INLINE void kit_push16(CpuState* cpu, uint16_t v) {
-  kit_wr16(cpu, {0, (uint16_t)(cpu->S - 1)}, v);
+  kit_wr16_rmw(cpu, kit_in_bank(0, (uint16_t)(cpu->S - 1)), v);
   cpu->S = (uint16_t)(cpu->S - 2);
 }
 KIT_INLINE uint16_t kit_pull16(CpuState* cpu) {
-  uint16_t v = kit_rd16(cpu, {0, (uint16_t)(cpu->S + 1)});
+  uint16_t v = kit_rd16(cpu, kit_in_bank(0, (uint16_t)(cpu->S + 1)));
   cpu->S = (uint16_t)(cpu->S + 2);
   return v;
 }
@@ -904,7 +925,7 @@ KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, co
     const KitTarget& t = known[index >> 1];
     return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, kit_target_fn(t), t.state, plain);
   }
-  uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
+  uint16_t word = kit_rd16(cpu, kit_in_bank(cpu->PB, (uint16_t)(table + index)));
   if (!plain) return kit_call_slow(cpu, pb | word, pb | site, 2, nullptr, 0);
   kit_pack_p(cpu);
   return interp_tier_run_call_frame(cpu, pb | word, pb | site, 2, nullptr);
@@ -950,7 +971,7 @@ KIT_COLD uint32_t kit_jmp_table(KitFrame f, uint16_t site, uint16_t table, const
     return kit_tail(f, pb | t.addr, pb | site, fn);
   }
   TrovikStackPop();
-  uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
+  uint16_t word = kit_rd16(cpu, kit_in_bank(cpu->PB, (uint16_t)(table + index)));
   kit_pack_p(cpu);
   return interp_tier_dispatch_tail(cpu, pb | word, pb | site, f.v, f.k);
 }
@@ -987,12 +1008,13 @@ KIT_COLD uint32_t kit_jmp_indirect(KitFrame f, uint32_t target24, uint32_t site2
 KIT_COLD uint32_t kit_jmp_ind(KitFrame f, uint16_t site, uint16_t pointer) {
   CpuState* cpu = f.cpu;
   const uint32_t pb = (uint32_t)cpu->PB << 16;
-  return kit_jmp_indirect(f, pb | kit_rd16(cpu, {0, pointer}), pb | site);
+  return kit_jmp_indirect(f, pb | kit_rd16(cpu, kit_in_bank(0, pointer)), pb | site);
 }
 KIT_COLD uint32_t kit_jml_ind(KitFrame f, uint16_t site, uint16_t pointer) {
   CpuState* cpu = f.cpu;
   const uint32_t site24 = (uint32_t)cpu->PB << 16 | site;
-  const uint32_t t = (uint32_t)kit_rd8(cpu, {0, (uint16_t)(pointer + 2)}) << 16 | kit_rd16(cpu, {0, pointer});
+  const uint32_t t =
+      (uint32_t)kit_rd8(cpu, {0, (uint16_t)(pointer + 2)}) << 16 | kit_rd16(cpu, kit_in_bank(0, pointer));
   return kit_jmp_indirect(f, t, site24);
 }
 

@@ -141,13 +141,19 @@ uint8_t cpu_read8(CpuState* cpu, uint8_t b, uint16_t a) {
   return v;
 }
 
+// A word at a bank's last byte runs into the next bank (the 65816 forms the
+// high byte's address over 24 bits): two byte accesses.
 uint16_t cpu_read16(CpuState* cpu, uint8_t b, uint16_t a) {
+  if (a == 0xFFFF) [[unlikely]] {
+    const uint8_t lo = cpu_read8(cpu, b, a);
+    return (uint16_t)(lo | cpu_read8(cpu, (uint8_t)(b + 1), 0) << 8);
+  }
   Cart* cart = machine_cart();
   if (b == 0x7E || b == 0x7F) {
     if (cart) cart_note_cpu_bus(cart, b, a);
     uint32_t base = b == 0x7F ? 0x10000u : 0u;
     uint8_t lo = cpu->wram[base + a];
-    uint8_t hi = cpu->wram[base + (uint16_t)(a + 1)];
+    uint8_t hi = cpu->wram[base + a + 1];
     cpu->open_bus = hi;
     return (uint16_t)(lo | (hi << 8));
   }
@@ -210,13 +216,14 @@ uint16_t cpu_read16(CpuState* cpu, uint8_t b, uint16_t a) {
     uint8_t hi = cpu_read8(cpu, b, (uint16_t)(a + 1));
     return (uint16_t)(lo | (hi << 8));
   }
-  // ROM: the word is the next host byte of the image, except at the image's
-  // last byte, where the high byte goes through the mapping instead of
-  // reading past the buffer.
+  // ROM: the word is the next host byte of the image, except at the end of
+  // a 32 KiB half (where a LoROM map goes on elsewhere in the image) and at
+  // the image's last byte, where the high byte goes through the mapping
+  // instead.
   const uint8_t* p = RomPtr(((uint32_t)b << 16) | a);
   if (!p) return (uint16_t)(cpu->open_bus | (cpu->open_bus << 8));
   uint8_t lo = p[0], hi;
-  if (cart && cart->rom && p >= cart->rom && p + 1 < cart->rom + cart->romSize)
+  if ((a & 0x7FFF) != 0x7FFF && cart && cart->rom && p >= cart->rom && p + 1 < cart->rom + cart->romSize)
     hi = p[1];
   else
     hi = rom_byte(cpu, ((uint32_t)b << 16) | (uint16_t)(a + 1));
@@ -443,11 +450,15 @@ void cpu_write8(CpuState* cpu, uint8_t b, uint16_t a, uint8_t value) {
 }
 
 void cpu_write16(CpuState* cpu, uint8_t b, uint16_t a, uint16_t value) {
+  if (a == 0xFFFF) [[unlikely]] {
+    cpu_write8(cpu, b, a, (uint8_t)value);
+    cpu_write8(cpu, (uint8_t)(b + 1), 0, (uint8_t)(value >> 8));
+    return;
+  }
   Cart* cart = machine_cart();
   int64_t index = wram_index(b, a);
   if (index >= 0) {
-    int64_t index_hi = wram_index(b, (uint16_t)(a + 1));
-    if (index_hi != index + 1 || (low_bank(b) && a == 0x1FFF)) {
+    if (low_bank(b) && a == 0x1FFF) {
       cpu_write8(cpu, b, a, (uint8_t)value);
       cpu_write8(cpu, b, (uint16_t)(a + 1), (uint8_t)(value >> 8));
       return;
@@ -526,7 +537,8 @@ static void pace(int which, const char* kind, uint8_t b, uint16_t a, uint32_t sp
 }
 
 static uint32_t word_speed(uint8_t b, uint16_t a) {
-  return cpu_region_speed(((uint32_t)b << 16) | a) + cpu_region_speed(((uint32_t)b << 16) | (uint16_t)(a + 1));
+  const uint32_t lo = (uint32_t)b << 16 | a;
+  return cpu_region_speed(lo) + cpu_region_speed((lo + 1) & 0xFFFFFF);
 }
 
 uint8_t cpu_read8_paced(CpuState* cpu, uint8_t b, uint16_t a) {

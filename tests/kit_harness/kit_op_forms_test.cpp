@@ -310,7 +310,7 @@ TEST(KitOpFormsCover, EveryKitOperationIsInTheTable) {
       "kit_adc_binary", "kit_adc8_decimal", "kit_adc16_decimal", "kit_sbc8_decimal", "kit_sbc16_decimal", "kit_nz8",
       "kit_nz16", "kit_set_p", "kit_pack_p", "kit_move_byte", "kit_extra", "kit_master_of", "kit_rate", "kit_cart",
       "kit_note_bus", "kit_wram_index", "kit_io_range", "kit_rom_window", "kit_io_read8", "kit_io_write8",
-      "kit_state_of",
+      "kit_state_of", "kit_in_bank", "kit_next_byte", "kit_rd16_bank_end", "kit_wr16_bank_end",
       // Blocks, calls, tail transfers, hand-overs and returns.
       "kit_gate", "kit_target_fn", "kit_charge", "kit_op_cycles", "kit_ops_cycles", "kit_name_stack_inline",
       "kit_name_push", "kit_name_pop", "kit_deadline_reached", "kit_yield_at", "kit_variant", "kit_alias_leak",

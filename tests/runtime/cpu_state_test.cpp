@@ -1,4 +1,4 @@
-// Guest memory accessors on a LoROM cartridge: address classes, word wraps,
+// Guest memory accessors on a LoROM cartridge: address classes, words at a bank's end,
 // open bus, battery RAM offsets, I/O counting and region speeds.
 #include <cstring>
 
@@ -25,20 +25,40 @@ class Accessors : public GuestFrames {
 
 }  // namespace
 
-TEST_F(Accessors, WordAccessesWrapAsTheirClassSays) {
-  g_ram[0xFFFF] = 0x34;
-  g_ram[0x0000] = 0x12;
-  EXPECT_EQ(cpu_read16(&g_cpu, 0x7E, 0xFFFF), 0x1234) << "WRAM wraps inside the bank";
+// A word at a bank's last byte runs into the next bank's first byte, as
+// the processor forms the address: from each bank of work RAM, from the low
+// mirror's $1FFF into the I/O range, from ROM into the next bank's low
+// work RAM, and at $FF:FFFF round to $00:0000.
+TEST_F(Accessors, WordsAtABanksLastByteRunIntoTheNextBank) {
+  g_ram[0x0FFFF] = 0x34;
+  g_ram[0x10000] = 0x12;
+  g_ram[0x00000] = 0x9A;
+  g_ram[0x1FFFF] = 0x56;
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x7E, 0xFFFF), 0x1234) << "$7E:FFFF into $7F:0000";
   EXPECT_EQ(g_cpu.open_bus, 0x12);
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x7F, 0xFFFF), 0x9A56) << "$7F:FFFF into $80:0000, low work RAM";
 
   g_ram[0x1FFF] = 0x5A;
   // $2000 answers nothing, so the high byte is the open bus left by the low byte.
   EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0x1FFF), 0x5A5A);
 
+  const uint8_t* rom_last = RomPtr(0x00FFFF);
+  ASSERT_NE(rom_last, nullptr);
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0xFFFF), *rom_last | 0x9A00) << "ROM into $01:0000";
+  EXPECT_EQ(cpu_read16(&g_cpu, 0xFF, 0xFFFF), *RomPtr(0xFFFFFF) | 0x9A00) << "round to $00:0000";
+
   cpu_write16(&g_cpu, 0x7F, 0xFFFF, 0xBEEF);
   EXPECT_EQ(g_ram[0x1FFFF], 0xEF);
-  EXPECT_EQ(g_ram[0x10000], 0xBE) << "bank $7F wraps to its own start";
+  EXPECT_EQ(g_ram[0x00000], 0xBE) << "the high byte in $80:0000";
+  EXPECT_EQ(g_ram[0x10000], 0x12) << "bank $7F's start untouched";
   EXPECT_EQ(g_cpu.open_bus, 0xBE);
+  cpu_write16(&g_cpu, 0x7E, 0xFFFF, 0xCAFE);
+  EXPECT_EQ(g_ram[0x0FFFF], 0xFE);
+  EXPECT_EQ(g_ram[0x10000], 0xCA) << "the high byte in $7F:0000";
+  const uint8_t rom_was = *rom_last;
+  cpu_write16(&g_cpu, 0x80, 0xFFFF, 0x77AA);
+  EXPECT_EQ(*rom_last, rom_was) << "ROM keeps its byte";
+  EXPECT_EQ(g_ram[0x00000], 0x77) << "the high byte in $81:0000";
 }
 
 TEST_F(Accessors, LoromSramWindowWithoutBatteryRamIsOpenBus) {
@@ -91,16 +111,23 @@ TEST_F(Accessors, IoAccessCountsOncePerCallAndApuPortsTwice) {
   EXPECT_EQ(g_main_cpu_cycles_estimate, m0);
 }
 
-TEST_F(Accessors, RomWordAtTheImagesLastByteStaysInsideTheImage) {
+// A ROM word is the next image byte inside a 32 KiB half; at a half's end
+// the high byte is the mapping's ($40:7FFF goes on at $40:8000, which
+// LoROM maps elsewhere in the image), and at the image's last byte, which
+// ends a bank, it is the next bank's.
+TEST_F(Accessors, RomWordsTakeTheirHighByteThroughTheMapAtAHalfsEnd) {
   Cart* cart = g_snes->cart;
   ASSERT_NE(cart->rom, nullptr);
-  // The image's last byte is $03:FFFF in a 128 KiB LoROM image.
-  uint8_t last = cart->rom[cart->romSize - 1];
-  uint16_t w = cpu_read16(&g_cpu, 0x03, 0xFFFF);
-  EXPECT_EQ(w & 0xFF, last);
-  EXPECT_EQ(w >> 8, *RomPtr(0x030000)) << "high byte through the mapping of $03:0000";
-  // An ordinary ROM word is the next image byte.
+  ASSERT_EQ(cart->romSize, 0x20000u);
   EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0xFFFC), cart->rom[0x7FFC] | (cart->rom[0x7FFD] << 8));
+  cart->rom[0x0000] = 0x11;  // $40:8000
+  cart->rom[0x8000] = 0x22;  // the image byte after $40:7FFF's
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x40, 0x7FFF) >> 8, 0x11);
+  // The image's last byte is $03:FFFF in a 128 KiB LoROM image.
+  g_ram[0] = 0x33;
+  const uint16_t w = cpu_read16(&g_cpu, 0x03, 0xFFFF);
+  EXPECT_EQ(w & 0xFF, cart->rom[cart->romSize - 1]);
+  EXPECT_EQ(w >> 8, 0x33) << "high byte from $04:0000, low work RAM";
 }
 
 TEST_F(Accessors, RegionSpeedTable) {

@@ -172,7 +172,7 @@ TEST_F(FrameStep, WithoutAnImageTheMachineGetsTwoKiBOfBatteryRamAndRunsNothing) 
   EXPECT_EQ(g_rom, nullptr);
   g_cpu.open_bus = 0x42;
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x8000), 0x42) << "no image: open bus, not a stale pointer";
-  EXPECT_EQ(cpu_read16(&g_cpu, 0x80, 0xFFFF), 0x4242);
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x80, 0xFFFE), 0x4242);
 }
 
 static std::vector<int> s_lines;
