@@ -7,14 +7,30 @@
 
 // ---- bus and yields -------------------------------------------------------------
 
-uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
+namespace {
+// A read of the I/O range past the hook: the bus address, the estimates,
+// then $4200-$421F straight to the machine's registers, where
+// ReadRegOpenBus sends them too (status and IRQ flags are read in every
+// wait loop).
+inline __attribute__((always_inline)) uint8_t io_read_byte(CpuState* cpu, KitEa ea) {
   kit_note_bus(kit_cart(), ea);
   cpu_count_io(ea.addr);
-  // $4200-$421F straight to the machine's registers, where ReadRegOpenBus
-  // sends them too (status and IRQ flags are read in every wait loop).
   Snes* snes = g_snes;
   if (snes && ea.addr >= 0x4200 && ea.addr <= 0x421F) return cpu->open_bus = snes_readReg(snes, ea.addr);
   return cpu->open_bus = ReadRegOpenBus(ea.addr, cpu->open_bus);
+}
+
+[[gnu::noinline, gnu::cold]] uint8_t io_read_hooked(CpuState* cpu, KitEa ea) {
+  const uint8_t v = io_read_byte(cpu, ea);
+  g_cpu_io_read_hook(ea.bank, ea.addr, v);
+  return v;
+}
+}  // namespace
+
+// The hook is looked at first, as for writes.
+uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
+  if (g_cpu_io_read_hook) [[unlikely]] return io_read_hooked(cpu, ea);
+  return io_read_byte(cpu, ea);
 }
 
 uint16_t kit_rd16_bank_end(CpuState* cpu, KitEa ea) {

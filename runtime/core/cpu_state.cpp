@@ -26,6 +26,7 @@ InterpRecentDumpHook g_interp_recent_dump_hook;
 
 static StageWindowStoreHook g_stage_window_store_hook;
 CpuIoWriteHook g_cpu_io_write_hook;
+CpuIoReadHook g_cpu_io_read_hook;
 uint8_t g_cpu_bus_inline;
 static bool s_bus_inline_on = true;
 static void bus_inline_refresh();
@@ -47,6 +48,14 @@ void cpu_set_stage_window_store_hook(StageWindowStoreHook fn) {
 }
 
 void cpu_set_io_write_hook(CpuIoWriteHook hook) { g_cpu_io_write_hook = hook; }
+void cpu_set_io_read_hook(CpuIoReadHook hook) { g_cpu_io_read_hook = hook; }
+
+// A read the read hook sees: the byte as it goes out.
+static inline uint8_t io_read_seen(uint8_t b, uint16_t a, uint8_t v) {
+  if (g_cpu_io_read_hook) [[unlikely]]
+    g_cpu_io_read_hook(b, a, v);
+  return v;
+}
 
 void cpu_set_bus_inline(bool on) {
   s_bus_inline_on = on;
@@ -101,7 +110,7 @@ static uint8_t cart_class_read(CpuState* cpu, uint8_t b, uint16_t a, bool* open_
   Cart* cart = machine_cart();
   if (cart && chip_window(cart, b, a)) return cart_read(cart, b, a);
   uint32_t off = cpu_sram_offset(b, a);
-  if (off != 0xFFFFFFFFu) return g_sram[off];
+  if (off != 0xFFFFFFFFu) return io_read_seen(b, a, g_sram[off]);
   if (cart && cart->type == kCartLorom && low_bank(b) && a >= 0x6000 && a < 0x8000) {
     *open_window = true;
     return cpu->open_bus;
@@ -131,7 +140,7 @@ uint8_t cpu_read8(CpuState* cpu, uint8_t b, uint16_t a) {
     v = cpu->wram[a];
   } else if (low_bank(b) && a < 0x6000) {
     cpu_count_io(a);
-    v = ReadRegOpenBus(a, cpu->open_bus);
+    v = io_read_seen(b, a, ReadRegOpenBus(a, cpu->open_bus));
   } else {
     bool open_window;
     v = cart_class_read(cpu, b, a, &open_window);
@@ -171,10 +180,15 @@ uint16_t cpu_read16(CpuState* cpu, uint8_t b, uint16_t a) {
   if (low_bank(b) && a < 0x6000) {
     if (cart) cart_note_cpu_bus(cart, b, a);
     cpu_count_io(a);
-    if (a >= 0x2140 && a <= 0x217F) return ReadRegWord(a);
-    uint8_t lo = ReadRegOpenBus(a, cpu->open_bus);
+    if (a >= 0x2140 && a <= 0x217F) {
+      const uint16_t w = ReadRegWord(a);
+      io_read_seen(b, a, (uint8_t)w);
+      io_read_seen(b, (uint16_t)(a + 1), (uint8_t)(w >> 8));
+      return w;
+    }
+    uint8_t lo = io_read_seen(b, a, ReadRegOpenBus(a, cpu->open_bus));
     cpu->open_bus = lo;
-    uint8_t hi = ReadRegOpenBus((uint16_t)(a + 1), lo);
+    uint8_t hi = io_read_seen(b, (uint16_t)(a + 1), ReadRegOpenBus((uint16_t)(a + 1), lo));
     cpu->open_bus = hi;
     return (uint16_t)(lo | (hi << 8));
   }
@@ -199,12 +213,12 @@ uint16_t cpu_read16(CpuState* cpu, uint8_t b, uint16_t a) {
   }
   uint32_t off = cpu_sram_offset(b, a);
   if (off != 0xFFFFFFFFu) {
-    uint8_t lo = g_sram[off];
+    uint8_t lo = io_read_seen(b, a, g_sram[off]);
     cpu->open_bus = lo;
     uint32_t off2 = cpu_sram_offset(b, (uint16_t)(a + 1));
     uint8_t hi;
     if (off2 != 0xFFFFFFFFu) {
-      hi = g_sram[off2];
+      hi = io_read_seen(b, (uint16_t)(a + 1), g_sram[off2]);
       cpu->open_bus = hi;
     } else {
       hi = cpu_read8(cpu, b, (uint16_t)(a + 1));

@@ -67,6 +67,14 @@ typedef void (*CpuIoWriteHook)(uint8_t bank, uint16_t addr, uint8_t value);
 void cpu_set_io_write_hook(CpuIoWriteHook hook);
 extern CpuIoWriteHook g_cpu_io_write_hook;  // what cpu_set_io_write_hook set
 
+// Sees each CPU read of the I/O range of the system banks and of battery
+// RAM, with the byte read, in the order the bus takes them, a word as its
+// two bytes low first; null: none. The tests' access logs put the reads in
+// their order among the writes through it.
+typedef void (*CpuIoReadHook)(uint8_t bank, uint16_t addr, uint8_t value);
+void cpu_set_io_read_hook(CpuIoReadHook hook);
+extern CpuIoReadHook g_cpu_io_read_hook;  // what cpu_set_io_read_hook set
+
 // Callers with an in-line form of the accessors (the routine kit) may take
 // it while this is nonzero: no write log scope, address watch or
 // stage-window hook is on, and the in-line form is switched on. At zero

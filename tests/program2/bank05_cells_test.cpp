@@ -32,6 +32,12 @@ class Cells : public Prog2 {
       img.put(0x05C8FB, {0x8B});  // the routine's first byte, read for index 6
     });
   }
+  // The copy loop's reads of $70:1FE0-$70:1FE5, the bytes first + step * i.
+  static IoAccesses battery_reads(uint8_t first, uint8_t step) {
+    IoAccesses a;
+    for (uint8_t i = 0; i < 6; i++) a.push_back(io_read(0x701FE0 + i, (uint8_t)(first + step * i)));
+    return a;
+  }
   void m0x0() {
     g_cpu.flag_m = g_cpu.flag_x = 0;
     cpu_mirrors_to_p(&g_cpu);
@@ -201,7 +207,10 @@ TEST_F(Cells, ReloadOfKeptValues) {
     g_cpu.PB = 0x05;
     g_cpu.X = 0x3C;
     g_cpu.Y = 0x5D;
+    IoWriteLog::start();
     returned(call(fn_05_C95B_M1X1, 3));
+    EXPECT_EQ(IoWriteLog::accesses(), battery_reads(0xC0, 1))
+        << "the battery bytes in ascending order, and no more";
     const std::pair<uint16_t, uint8_t> want[] = {{0x075F, 0x11}, {0x0766, 0x11}, {0x075C, 0x22}, {0x0763, 0x22},
                                                  {0x0760, c.stored}, {0x0767, c.stored}, {0x075A, 0x44},
                                                  {0x0761, 0x55}, {0x07FC, 0x66}, {0x0781, 0x66}};
@@ -236,7 +245,10 @@ TEST_F(Cells, BatteryCopyTailOnItsOwn) {
     g_cpu.DB = c.db;
     g_cpu.X = c.x;
     g_cpu.Y = 0x5D;
+    IoWriteLog::start();
     returned(call(fn_05_C994_M1X1, 3));
+    EXPECT_EQ(IoWriteLog::accesses(), battery_reads(0xC0, 3))
+        << "$70:1FE0 to $70:1FE5 in ascending order, once each";
     for (uint32_t a : work_ram_differs_from(want))
       ADD_FAILURE() << "DB $" << std::hex << (int)c.db << ": $" << a << " is $" << (int)ram(a) << ", want $"
                     << (int)want[a];

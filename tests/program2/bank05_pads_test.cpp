@@ -38,7 +38,34 @@ class Pads : public Prog2 {
     set_sram(0x1FF4, index1);
     set_sram(0x1FF6, index2);
     g_cpu.PB = 0x05;
+    IoWriteLog::start();
     return call(fn_05_C800_M1X1, 3);
+  }
+  // The bus's order after the wait: the strobe, then each logical pad's
+  // battery-RAM index and its two registers (low, then high), pad 1 first.
+  static IoAccesses after_wait(uint8_t index1, uint8_t index2) {
+    IoAccesses a = {io_write(0x4016, 0x00)};
+    for (auto [cell, index] : {std::pair<uint32_t, uint8_t>{0x701FF4, index1}, {0x701FF6, index2}}) {
+      a.push_back(io_read(cell, index));
+      a.push_back(io_read((uint16_t)(0x4218 + index)));
+      a.push_back(io_read((uint16_t)(0x4219 + index)));
+    }
+    return a;
+  }
+  // The wait's reads of $4212 at the log's head, with bit 0 clear in the last.
+  static size_t wait_reads() {
+    const IoAccesses& log = IoWriteLog::accesses();
+    size_t n = 0;
+    while (n < log.size() && log[n] == io_read(0x4212)) n++;
+    EXPECT_GT(n, 0u) << "the wait reads $4212";
+    if (n > 0) EXPECT_EQ(log[n - 1].value & 1, 0) << "the wait ends on bit 0 clear";
+    return n;
+  }
+  // The whole log: the wait's reads, then after_wait().
+  static void bus_order_is(uint8_t index1, uint8_t index2, const std::string& what) {
+    const size_t n = wait_reads();
+    const IoAccesses& log = IoWriteLog::accesses();
+    EXPECT_EQ(IoAccesses(log.begin() + (long)n, log.end()), after_wait(index1, index2)) << what;
   }
   // Held high/low, newly pressed high/low, previous high/low of a pad.
   struct Cells {
@@ -65,6 +92,8 @@ TEST_F(Pads, HeldNewlyPressedAndPreviousPerPad) {
   Ram want = at_call();
   callee_model::pads(want, 0x80, 0x09, 0x80, 0x10);
   ram_is(want, "first call");
+  bus_order_is(0, 2, "first call");
+  EXPECT_EQ(IoWriteLog::reads().back(), io_read(0x421B, 0x10)) << "port 2's high byte";
   EXPECT_EQ(cells(1), (Cells{0x09, 0x80, 0x00, 0x80, 0x09, 0x80}));
   EXPECT_EQ(cells(2), (Cells{0x10, 0x80, 0x10, 0x00, 0x10, 0x80}));
   // Registers at exit: X the pad-2 index, Y pad 2's high held, A its newly
@@ -109,6 +138,7 @@ TEST_F(Pads, IndexSelectsTheRegisterPair) {
     Ram want = at_call();
     callee_model::pads(want, c.pad1.held_lo, c.pad1.held_hi, c.pad2.held_lo, c.pad2.held_hi);
     ram_is(want, std::to_string(c.index1));
+    bus_order_is(c.index1, c.index2, "index " + std::to_string(c.index1));
     EXPECT_EQ(cells(1), c.pad1) << (int)c.index1;
     EXPECT_EQ(cells(2), c.pad2) << (int)c.index1;
   }
@@ -125,6 +155,8 @@ TEST_F(Pads, WaitsForTheAutomaticReadThenStrobesOnce) {
   callee_model::pads(want, 0x80, 0x00, 0x00, 0x00);
   ram_is(want, "no wait");
   EXPECT_EQ(IoWriteLog::writes(), (Writes{{0x4016, 0x00}}));
+  EXPECT_EQ(wait_reads(), 1u) << "one read of $4212";
+  bus_order_is(0, 2, "no wait");
 
   SetUp();
   pad(1, 0x80, 0x00);
@@ -139,6 +171,8 @@ TEST_F(Pads, WaitsForTheAutomaticReadThenStrobesOnce) {
   EXPECT_GT(cycles(), one_pass + 9 * 10) << "ten polls of $4212 at least";
   EXPECT_EQ(g_snes->autoJoyTimer, 0);
   EXPECT_EQ(IoWriteLog::writes(), (Writes{{0x4016, 0x00}}));
+  EXPECT_GE(wait_reads(), 10u) << "nothing but $4212 until the read is done";
+  bus_order_is(0, 2, "after the wait");
   EXPECT_EQ(ram(0x0FFA), 0x80);
 }
 
@@ -151,6 +185,7 @@ TEST_F(Pads, DeadlineInTheWaitTouchesNothing) {
   deadline_passed();
   EXPECT_EQ(fn_05_C800_M1X1(&g_cpu), 0x40000000u);
   EXPECT_TRUE(IoWriteLog::writes().empty());
+  for (const IoAccess& a : IoWriteLog::accesses()) EXPECT_EQ(a, io_read(0x4212)) << "only the wait's reads";
   EXPECT_TRUE(changed_outside(before, {}).empty());
 }
 
@@ -213,6 +248,7 @@ TEST_F(Pads, MergeCases) {
     Ram want = at_call();
     callee_model::button_merge(want, c.mode != 0);
     ram_is(want, std::to_string(c.mode));
+    EXPECT_EQ(IoWriteLog::accesses(), (IoAccesses{io_read(0x700006, c.mode)})) << "the mode, and no register";
     EXPECT_EQ(ram(0x0FF4), c.want) << (int)c.mode << " " << (int)c.high << " " << (int)c.low;
     EXPECT_EQ(ram(0x0FF6), 0);
   }

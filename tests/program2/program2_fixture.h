@@ -27,6 +27,7 @@
 #include "snes/video/ppu.h"
 #include "tests/common/guest_entry_state.h"
 #include "tests/common/guest_ram_pattern.h"
+#include "tests/common/io_access_log.h"
 #include "tests/common/io_registers_elsewhere.h"
 #include "tests/common/work_ram_diff.h"
 
@@ -180,6 +181,7 @@ class Prog2 : public ::testing::Test {
     g_memsel = 0;
     routine_proof_clear();
     unwatch();
+    IoAccessLog::stop();
     guest_run_budget_end();
   }
   // The cells of the image booted last that its stand-ins count or log in.
@@ -418,18 +420,9 @@ class Prog2 : public ::testing::Test {
 
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 
-// The CPU's register writes in their order, from start() until stop().
-struct IoWriteLog {
-  static Writes& writes() {
-    static Writes log;
-    return log;
-  }
-  static void start() {
-    writes().clear();
-    cpu_set_io_write_hook([](uint8_t, uint16_t addr, uint8_t value) { writes().emplace_back(addr, value); });
-  }
-  static void stop() { cpu_set_io_write_hook(nullptr); }
-};
+// The CPU's register writes in their order (writes()), and with them the
+// reads of registers and battery RAM (accesses()), from start() until stop().
+using IoWriteLog = IoAccessLog;
 
 // A JSL frame, then the bytes the routine holding an entry pushed above it,
 // with that frame armed as the entry's own (as the routine leaves it there).

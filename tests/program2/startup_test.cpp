@@ -244,6 +244,25 @@ TEST_F(Startup, RegistersInTheOrderOfTheSteps) {
   io_list_add(want, sound);
   EXPECT_EQ(io_writes_mismatch(IoWriteLog::writes(), want), "");
   EXPECT_EQ(ram(kCnt825F), 1);
+  // The reads among them: the saved bytes between forced blank and the PPU
+  // set-up (step 3 adds [$70:0009] to four times [$70:0008]); the first
+  // frame's pad read after the interrupts are enabled (the wait, the
+  // strobe, each logical pad's index and registers); the step-mode switch
+  // after the sound pass.
+  IoAccesses order = {io_write(0x2100, 0x80),  io_read(0x700009, 0x02), io_read(0x700008, 0x41),
+                      io_read(0x700009, 0x02), io_write(0x2101, 0x03),  io_write(0x4200, 0x81),
+                      io_read(0x4212),         io_write(0x4016, 0x00),  io_read(0x701FF4, 0),
+                      io_read(0x4218, 0x80),   io_read(0x4219, 0x08),   io_read(0x701FF6, 0),
+                      io_read(0x4218, 0x80),   io_read(0x4219, 0x08)};
+  for (const IoAccess& a : io_as_accesses(sound)) order.push_back(a);
+  order.push_back(io_read(0x700007));
+  EXPECT_EQ(io_in_order(IoWriteLog::accesses(), order), "");
+  IoAccesses battery;
+  for (const IoAccess& a : IoWriteLog::reads())
+    if (a.addr >> 16 == 0x70) battery.push_back(a);
+  EXPECT_EQ(battery, (IoAccesses{io_read(0x700009), io_read(0x700008), io_read(0x700009), io_read(0x701FF4),
+                                 io_read(0x701FF6), io_read(0x700007)}))
+      << "each battery byte where its step reads it, and no other";
 }
 
 TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
@@ -405,6 +424,7 @@ class Split : public Prog2 {
     ram(0x0EFE) = 0x01;
     ram(0x0EEE) = 0xEE;
     ram(0x0EEF) = 0x02;
+    IoWriteLog::start();
     return call(bank_03_8006_M1X1, 3);
   }
 };
@@ -431,6 +451,13 @@ TEST_F(Split, ScrollSplitCases) {
     Writes want;
     if (c.reg) want = {{c.reg, c.lo}, {c.reg, c.hi}};
     EXPECT_EQ(writes(), want) << c.name;
+    // The bus: $4211 first, then (split on) the wait's one read of $4212 in
+    // horizontal blank and the two writes.
+    IoAccesses order{io_read(0x4211)};
+    if (c.reg) order.insert(order.end(), {io_read(0x4212), io_write(c.reg, c.lo), io_write(c.reg, c.hi)});
+    EXPECT_EQ(IoWriteLog::accesses(), order) << c.name;
+    if (!IoWriteLog::accesses().empty())
+      EXPECT_EQ(IoWriteLog::accesses()[0].value >> 7, c.flag) << c.name << ": the timer flag read";
     ram_is(at_call(), c.name);
     EXPECT_EQ(g_cpu.DB, 0x00) << c.name;
     EXPECT_EQ(g_snes->irqCondition, 0) << c.name << ": reading $4211 acknowledges";

@@ -320,6 +320,12 @@ class VBlankHandler : public VBlank {
     w.emplace_back(0x4200, ram(0x0EDE) ? 0xA1 : 0x81);
     return w;
   }
+  // The handler's whole bus order: $4210 read first (step 1), then the
+  // writes, with $4211 read (step 8, the split armed) after HDMA's enable
+  // and before the timer's first register.
+  static IoAccesses with_reads(const Writes& writes) {
+    return io_writes_with_reads(writes, {io_read(0x4210)}, 0x4209, io_read(0x4211));
+  }
   static void ram_is(const std::vector<uint8_t>& want, const char* what) {
     for (uint32_t a : work_ram_differs_from(want))
       ADD_FAILURE() << what << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
@@ -359,6 +365,7 @@ TEST_F(VBlankHandler, WorkingFrameWritesOnlyTheRegisterPhasesInOrder) {
     const std::vector<uint8_t> before = ram_now();
     returned(enter(0x0400), c.name);
     EXPECT_EQ(IoWriteLog::writes(), want) << c.name;
+    EXPECT_EQ(IoWriteLog::accesses(), with_reads(want)) << c.name;
     ram_is(before, c.name);
     left_as_entered(0x0400, c.name);
   }
@@ -414,6 +421,12 @@ TEST_F(VBlankHandler, FinishedFrameWritesInTheOrderOfTheSteps) {
   io_list_add(want, {{0x4305, 0x00}, {0x4306, 0x02}, {0x420B, 0x01}});
   io_list_add(want, phases);
   EXPECT_EQ(io_writes_mismatch(IoWriteLog::writes(), want), "");
+  const IoAccesses reads =
+      ram(0x0EDE) ? IoAccesses{io_read(0x4210), io_read(0x4211)} : IoAccesses{io_read(0x4210)};
+  EXPECT_EQ(IoWriteLog::reads(), reads) << "the handler's reads, its callees' none";
+  ASSERT_FALSE(IoWriteLog::accesses().empty());
+  EXPECT_EQ(IoWriteLog::accesses().front(), io_read(0x4210));
+  EXPECT_EQ(io_in_order(IoWriteLog::accesses(), with_reads(phases)), "");
   EXPECT_TRUE(sent_list0());
   EXPECT_TRUE(sent_list6());
   EXPECT_EQ(g_ppu->vram[0x0401 + 32 * 31], 0x5200 + 31);

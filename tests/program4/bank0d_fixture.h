@@ -465,9 +465,12 @@ class Bank0d : public ::testing::Test {
     g_cpu.flag_c ^= 1;
     cpu_mirrors_to_p(&g_cpu);
     const CpuIoWriteHook hook = g_cpu_io_write_hook;
+    const CpuIoReadHook read_hook = g_cpu_io_read_hook;
     cpu_set_io_write_hook(nullptr);
+    cpu_set_io_read_hook(nullptr);
     const uint32_t r2 = run();
     cpu_set_io_write_hook(hook);
+    cpu_set_io_read_hook(read_hook);
     const std::string what = routine_name(fn) + " entered with the carry " + (cpu0.flag_c ? "clear" : "set");
     EXPECT_EQ(r2, r1) << what;
     const bool passed_through = cpu1.flag_c == cpu0.flag_c && g_cpu.flag_c != cpu0.flag_c;

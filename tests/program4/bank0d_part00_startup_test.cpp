@@ -6,6 +6,7 @@
 
 #include "bank0d_fixture.h"
 #include "tests/common/curve_table_model.h"
+#include "tests/common/io_access_log.h"
 #include "tests/common/io_write_lists.h"
 #include "high_table_model.h"
 #include "snes/machine/dma.h"
@@ -37,11 +38,6 @@ void handshake_with_the_fill(uint8_t, uint16_t, uint16_t vram_addr, uint16_t) {
   if (vram_addr == 0x5800) g_ram[0x0154] = g_ram[kFlagIn];
 }
 
-std::vector<std::pair<uint16_t, uint8_t>>* s_writes = nullptr;
-void log_write(uint8_t, uint16_t addr, uint8_t value) {
-  if (s_writes) s_writes->emplace_back(addr, value);
-}
-
 class Prog4Frame : public Bank0d {
  protected:
   void SetUp() override {
@@ -50,8 +46,7 @@ class Prog4Frame : public Bank0d {
   }
   void TearDown() override {
     dma_set_vram_notify_hook(nullptr);
-    cpu_set_io_write_hook(nullptr);
-    s_writes = nullptr;
+    IoAccessLog::stop();
     Bank0d::TearDown();
   }
   // With wait_patch, the interpreter finds a counter and a return at the
@@ -88,10 +83,11 @@ class Prog4Frame : public Bank0d {
   static void set_up_cleared() { ram(0x0E67) = 0; }
   static void sram7(uint8_t v) { g_snes->cart->ram[7] = v; }
   static uint32_t run(TrovikEntryFn fn) { return call(fn); }
-  static void log_writes(std::vector<std::pair<uint16_t, uint8_t>>* sink) {
+  // The register writes from here on in IoAccessLog::writes(), with the
+  // reads among them in its accesses().
+  static void log_writes() {
     registers_elsewhere();
-    s_writes = sink;
-    cpu_set_io_write_hook(log_write);
+    IoAccessLog::start();
   }
   // The joypad read of $0D:96A8 in m: the pad's two bytes held, and the
   // bits that were clear at the last read newly pressed.
@@ -201,8 +197,8 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   startup_cells(want);
   want[kCntWait] = 1;  // no joypad read before the flag
   want[0x0154] = 0;  // the fill's vertical blank: no frame yet
-  std::vector<std::pair<uint16_t, uint8_t>> w;
-  log_writes(&w);
+  log_writes();
+  const std::vector<std::pair<uint16_t, uint8_t>>& w = IoAccessLog::writes();
   returned(run(fn_0D_8000_M1X1), "$8000");
   ram_is(want, "$8000");
   // Step 1 in its order, then NMITIMEN $81, the only other write to it.
@@ -242,9 +238,21 @@ TEST_F(Prog4Frame, OnePassRunsIntoTheFrameTail) {
   // The main loop's head leaves the flag to the frame's own code.
   want[0x0154] = 1;
   for (uint16_t c : {kCnt8000, kCnt8163, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[c] = 1;
+  log_writes();
   returned(run(fn_0D_8000_M1X1), "$8000");
   per_frame_cells(want);
   ram_is(want, "$8000");
+  // The pass on the bus after the start-up's NMITIMEN: the joypad's wait,
+  // strobe, battery-RAM index and two registers, then (past the sound
+  // ports' stand-in) the step control's battery byte.
+  const IoAccesses pass = {io_write(0x4200, 0x81), io_read(0x4212),       io_write(0x4016, 0x00),
+                           io_read(0x701FF4, 0),   io_read(0x4218, 0x80), io_read(0x4219, 0x08),
+                           io_read(0x700007)};
+  EXPECT_EQ(io_in_order(IoAccessLog::accesses(), pass), "");
+  IoAccesses battery;
+  for (const IoAccess& a : IoAccessLog::reads())
+    if (a.addr >> 16 == 0x70) battery.push_back(a);
+  EXPECT_EQ(battery, (IoAccesses{io_read(0x701FF4, 0), io_read(0x700007)}));
   g_snes->padInput1 = 0;
 }
 
@@ -461,18 +469,23 @@ TEST_F(Prog4Frame, IrqHandlerReloadsOneBackgroundsScroll) {
     g_cpu.Y = 0x34;
     g_cpu.D = 0x0300;
     const Ram want = ram_now();  // the handler writes no work RAM
-    std::vector<std::pair<uint16_t, uint8_t>> w;
-    log_writes(&w);
+    log_writes();
     kit_push8(&g_cpu, 0x00);
     kit_push8(&g_cpu, 0x90);
     kit_push8(&g_cpu, 0x02);
     g_cpu.host_return_valid = 3;
     returned(bank_0D_8006_M1X1(&g_cpu), c.name);
-    cpu_set_io_write_hook(nullptr);
+    IoAccessLog::stop();
     std::vector<std::pair<uint16_t, uint8_t>> ppu;
-    for (const auto& x : w)
+    for (const auto& x : IoAccessLog::writes())
       if (x.first >= 0x2100 && x.first < 0x2140) ppu.push_back(x);
     EXPECT_EQ(ppu, c.writes) << c.name;
+    // The bus: TIMEUP first; when it acts, the wait's reads of HVBJOY, then
+    // the two scroll writes.
+    IoAccesses order{io_read(0x4211)};
+    if (!c.writes.empty()) order.push_back(io_read(0x4212));
+    for (const IoAccess& a : io_as_accesses(c.writes)) order.push_back(a);
+    EXPECT_EQ(io_polls_folded(IoAccessLog::accesses()), order) << c.name;
     EXPECT_EQ(g_snes->irqCondition, 0) << c.name << ": TIMEUP read";
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
     EXPECT_EQ(g_cpu.X, 0x12) << c.name;

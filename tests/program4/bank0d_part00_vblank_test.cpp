@@ -9,6 +9,7 @@
 #include "bank0d_fixture.h"
 #include "bank0d_long_resume.h"
 #include "snes/video/ppu.h"
+#include "tests/common/io_access_log.h"
 #include "tests/common/io_write_lists.h"
 #include "tests/common/work_ram_diff.h"
 
@@ -17,11 +18,6 @@ uint32_t fn_0D_81C5_M1X1(CpuState* cpu);
 uint32_t fn_0D_8350_M1X1(CpuState* cpu);
 
 namespace {
-
-std::vector<std::pair<uint16_t, uint8_t>>* s_writes = nullptr;
-void log_write(uint8_t, uint16_t addr, uint8_t value) {
-  if (s_writes) s_writes->emplace_back(addr, value);
-}
 
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 
@@ -32,8 +28,7 @@ class Prog4Vblank : public Bank0d {
     start();
   }
   void TearDown() override {
-    cpu_set_io_write_hook(nullptr);
-    s_writes = nullptr;
+    IoAccessLog::stop();
     Bank0d::TearDown();
   }
   void start() {
@@ -54,9 +49,7 @@ class Prog4Vblank : public Bank0d {
     dp(0x5C) = 0;
     ram(0x0B76) = ram(0x028D) = ram(0x028E) = 0;  // $0D:96DD's two descriptors off
     registers_elsewhere();
-    writes_.clear();
-    s_writes = &writes_;
-    cpu_set_io_write_hook(log_write);
+    IoAccessLog::start();
   }
   // Work RAM by its low 8 KiB address or by its 24-bit one ($7E:0000-$7F:FFFF).
   static uint8_t& ram(uint32_t a) { return g_ram[(a >= 0x7E0000 ? a - 0x7E0000 : a) & 0x1FFFF]; }
@@ -129,7 +122,13 @@ class Prog4Vblank : public Bank0d {
     m[0x0773] = 0;
     m[0x028C] = 0;
   }
-  Writes writes_;
+  // The handler's whole bus order: RDNMI read first (step 2), then the
+  // writes, with TIMEUP read (step 18, the line armed) after the register
+  // section's scroll step and before the timer's first register.
+  static IoAccesses with_reads(const Writes& writes) {
+    return io_writes_with_reads(writes, {io_read(0x4210)}, 0x4209, io_read(0x4211));
+  }
+  Writes& writes_ = IoAccessLog::writes();
 };
 
 TEST_F(Prog4Vblank, UploadFrameRunsTheRomListsAndResetsTheListState) {
@@ -221,6 +220,12 @@ TEST_F(Prog4Vblank, UploadFrameWritesInTheOrderOfTheSteps) {
                      {0x4304, 0x00}, {0x4305, 0x00}, {0x4306, 0x02}, {0x420B, 0x01}});
   io_list_add(want, section);
   EXPECT_EQ(io_writes_mismatch(writes_, want), "");
+  // Its two reads: RDNMI before anything, TIMEUP between the scroll step and
+  // the timer.
+  EXPECT_EQ(IoAccessLog::reads(), (IoAccesses{io_read(0x4210), io_read(0x4211)}));
+  ASSERT_FALSE(IoAccessLog::accesses().empty());
+  EXPECT_EQ(IoAccessLog::accesses().front(), io_read(0x4210));
+  EXPECT_EQ(io_in_order(IoAccessLog::accesses(), with_reads(section)), "");
 }
 
 TEST_F(Prog4Vblank, DisplayControlAndHdma) {
@@ -413,6 +418,10 @@ TEST_F(Prog4Vblank, RegisterSectionScrollAndLineInterrupt) {
     if (c.ede) want.insert(want.end(), {{0x4209, 0xB0}, {0x420A, 0x00}, {0x4207, 0x00}, {0x4208, 0x00}});
     want.push_back({0x4200, c.ede ? (uint8_t)0xA1 : (uint8_t)0x81});
     EXPECT_EQ(registers(), want) << c.name;
+    IoAccesses reads{io_read(0x4210)};
+    if (c.ede) reads.push_back(io_read(0x4211));
+    EXPECT_EQ(IoAccessLog::reads(), reads) << c.name;
+    EXPECT_EQ(io_in_order(IoAccessLog::accesses(), with_reads(want)), "") << c.name;
     EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bank0d_fixture.h"
+#include "tests/common/io_access_log.h"
 #include "tests/common/io_write_lists.h"
 #include "bank0d_long_resume.h"
 #include "snes/machine/joypad.h"
@@ -17,25 +18,17 @@ uint32_t fn_0D_977C_M1X1(CpuState* cpu);
 
 namespace {
 
-std::vector<std::pair<uint16_t, uint8_t>>* s_writes = nullptr;
-void log_write(uint8_t, uint16_t addr, uint8_t value) {
-  if (s_writes) s_writes->emplace_back(addr, value);
-}
-
 class Prog4Io : public Bank0d {
  protected:
   void TearDown() override {
-    cpu_set_io_write_hook(nullptr);
-    s_writes = nullptr;
+    IoAccessLog::stop();
     g_snes->padInput1 = g_snes->padInput2 = 0;
     g_snes->autoJoyTimer = 0;
     Bank0d::TearDown();
   }
-  void log_writes() {
-    writes_.clear();
-    s_writes = &writes_;
-    cpu_set_io_write_hook(log_write);
-  }
+  // The register writes into writes_, the reads with them into the log's
+  // accesses().
+  static void log_writes() { IoAccessLog::start(); }
   // The writes to one register, in order.
   std::vector<uint8_t> to(uint16_t reg) const {
     std::vector<uint8_t> out;
@@ -52,7 +45,7 @@ class Prog4Io : public Bank0d {
     ram(a) = (uint8_t)v;
     ram((uint16_t)(a + 1)) = (uint8_t)(v >> 8);
   }
-  std::vector<std::pair<uint16_t, uint8_t>> writes_;
+  std::vector<std::pair<uint16_t, uint8_t>>& writes_ = IoAccessLog::writes();
 };
 
 TEST_F(Prog4Io, JoypadCurrentPreviousAndNewlyPressed) {
@@ -83,6 +76,14 @@ TEST_F(Prog4Io, JoypadCurrentPreviousAndNewlyPressed) {
     log_writes();
     returned(call(fn_0D_96A8_M1X1), c.name);
     EXPECT_EQ(to(0x4016), std::vector<uint8_t>{0x00}) << c.name;
+    // The steps' order on the bus: the wait's one read of $4212 (no read in
+    // progress), the strobe, the battery-RAM index, the low register, then
+    // the high one.
+    EXPECT_EQ(IoAccessLog::accesses(),
+              (IoAccesses{io_read(0x4212), io_write(0x4016, 0x00), io_read(0x701FF4, c.pad_index),
+                          io_read((uint16_t)(0x4218 + c.pad_index), c.lo),
+                          io_read((uint16_t)(0x4219 + c.pad_index), c.hi)}))
+        << c.name;
     ram_is(want, c.name);
     EXPECT_EQ((uint8_t)g_cpu.A, c.new_hi) << c.name;
     EXPECT_EQ(g_cpu.X, c.pad_index) << c.name;
@@ -116,6 +117,8 @@ TEST_F(Prog4Io, JoypadWaitsForTheAutomaticReadAndYieldsThereAtTheDeadline) {
   EXPECT_EQ(at, 0x0D96A8u);
   EXPECT_GT(g_cpu.master_cycles, 100000u + 100) << "some polls ran";
   EXPECT_TRUE(to(0x4016).empty());
+  EXPECT_GT(IoAccessLog::accesses().size(), 1u);
+  for (const IoAccess& a : IoAccessLog::accesses()) EXPECT_EQ(a, io_read(0x4212)) << "only the wait's reads";
   ram_is(want, "waiting");
 }
 

@@ -6,6 +6,7 @@
 #include "bank0d_fixture.h"
 #include "runtime/core/cpu_state.h"
 #include "snes/video/ppu.h"
+#include "tests/common/io_access_log.h"
 
 using IoWrites = std::vector<std::pair<uint16_t, uint8_t>>;
 
@@ -13,7 +14,7 @@ class Bank0e : public Bank0d {
  protected:
   void SetUp() override { boot_with(); }
   void TearDown() override {
-    cpu_set_io_write_hook(nullptr);
+    IoAccessLog::stop();
     Bank0d::TearDown();
   }
   // Boots the image with bank $0E's listing bytes, then the test's own.
@@ -61,15 +62,12 @@ class Bank0e : public Bank0d {
     g_ram[a + 1] = (uint8_t)(v >> 8);
   }
   static uint8_t& sram(uint32_t a) { return g_snes->cart->ram[a]; }
-  static IoWrites& io() {
-    static IoWrites log;
-    return log;
-  }
-  // The registers elsewhere first, then every write logged.
+  static IoWrites& io() { return IoAccessLog::writes(); }
+  // The registers elsewhere first, then every write logged, and with the
+  // writes the reads of registers and battery RAM (IoAccessLog::accesses()).
   static void log_io() {
     registers_elsewhere();
-    io().clear();
-    cpu_set_io_write_hook([](uint8_t, uint16_t addr, uint8_t value) { io().emplace_back(addr, value); });
+    IoAccessLog::start();
   }
   static int writes_to(uint16_t reg) {
     int n = 0;

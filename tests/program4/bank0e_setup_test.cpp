@@ -552,6 +552,15 @@ TEST_F(SetUpRoutines, StartUpRegisterWritesInOrder) {
     }
   EXPECT_GT(mode_at, 0) << "after $2115";
   EXPECT_LE(mode_at, first_start) << "before the first start";
+  // Steps 2-4 read the saved position before the first register write of
+  // step 5: $70:0009, $70:0008, then $70:0009 again for the index; nothing
+  // else reads a register or battery RAM.
+  const IoAccesses saved = {io_read(0x700009, 0x01), io_read(0x700008, 0x02), io_read(0x700009, 0x01)};
+  EXPECT_EQ(IoAccessLog::reads(), saved);
+  IoAccesses head = saved;
+  head.push_back(io_write(0x2101, 0x03));
+  const IoAccesses& log = IoAccessLog::accesses();
+  EXPECT_EQ(IoAccesses(log.begin(), log.begin() + (long)std::min(log.size(), head.size())), head);
 }
 
 // $C374 alone (by JSL): the selector and its index, the out-of-range

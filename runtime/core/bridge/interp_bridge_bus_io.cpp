@@ -8,8 +8,8 @@
 // the beam first, the fast path runs only where that settle (and the sync
 // to the CPU's clock a register write makes) would just move the beam
 // along its line, and works out what a read of it sees. The reference form
-// and the unusual cases (observers on, diagnostics, the APU off, a beam
-// with an event in the owed stretch) take the general paths.
+// and the unusual cases (observers on, the read hook, diagnostics, the APU
+// off, a beam with an event in the owed stretch) take the general paths.
 #include <cstdint>
 
 #include "base/audio_lock.h"
@@ -105,7 +105,7 @@ static __attribute__((noinline)) uint8_t io_read_port(Snes* snes, CpuState* cpu,
 // form does not take it, the general path.
 uint8_t bridge_io_read(CpuState* cpu, uint32_t addr) {
   Snes* const snes = io_fast_machine(cpu);
-  if (!snes) return bridge_bus_read_general(cpu, addr);
+  if (!snes || g_cpu_io_read_hook) return bridge_bus_read_general(cpu, addr);
   const uint16_t a = (uint16_t)addr;
   if (a < 0x4212) return io_read_port(snes, cpu, addr);
   uint8_t v;
@@ -120,7 +120,7 @@ uint8_t bridge_io_read(CpuState* cpu, uint32_t addr) {
 bool bridge_io_read_word(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
   const bool port = apu_port_at(lo, 0x3F);
   Snes* const snes = io_fast_machine(cpu);
-  if (!snes) return false;
+  if (!snes || g_cpu_io_read_hook) return false;
   const uint16_t a = (uint16_t)lo;
   uint16_t v;
   if (port) {
