@@ -2,10 +2,13 @@
 // keeps it off: its bytes differ from its listing) and comes back in other
 // widths than it was called in, or in emulation mode: the caller goes on
 // where the console does, from its return address in what the callee left,
-// and the machine ends as the whole run on the interpreter leaves it.
+// and the machine ends as the whole run on the interpreter leaves it. And
+// an interrupt taken in emulation mode whose handler calls a routine with
+// a translated body, on the machine's frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,12 +17,14 @@
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
 #include "runtime/core/bridge/interp_bridge.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/routine_proof.h"
 #include "runtime/core/step/common_rtl.h"
 #include "snes/machine/snes.h"
 #include "tests/common/guest_entry_state.h"
 #include "tests/common/guest_ram_pattern.h"
+#include "tests/common/io_access_log.h"
 #include "tests/common/listing_image.h"
 
 uint32_t fn_03_8846_M1X1(CpuState* cpu);
@@ -98,11 +103,15 @@ class CallWidths : public ::testing::Test {
   }
   // The listing image with the harness's own window in place too.
   void load_test_window() {
+    test_window_image();
+    boot();
+  }
+  void test_window_image() {
     image_ = testdir::listing_image();
     const KitgenWindow& w = kKitgenWindow_bank3E_kit_ops;
     for (uint32_t c = 0; c < w.chunk_count; c++)
-      std::memcpy(&image_[testdir::listing_image_lorom(w.chunks[c].addr24)], w.chunks[c].bytes, w.chunks[c].size);
-    boot();
+      std::memcpy(&image_[testdir::listing_image_lorom(w.chunks[c].addr24)], w.chunks[c].bytes,
+                  w.chunks[c].size);
   }
   void boot() {
     info_ = GameInfo{};
@@ -327,6 +336,139 @@ TEST_F(CallWidths, ARoutineCalledInEmulationModeRunsOnTheInterpreter) {
     EXPECT_EQ(interp.e, 0) << "back in native mode";
     expect_same(translated, interp);
   }
+}
+
+// An interrupt taken in emulation mode whose handler reaches a routine with
+// a translated body ($3E:8120, which means other work there): the
+// machine's frames with the body in its dispatch row against the same
+// frames wholly on the interpreter.
+
+// The guest around it, at free addresses of the listing image. Reset, in
+// emulation mode throughout: the vertical-blank interrupt on, then a loop
+// that sleeps and counts its wake-ups at $10. (A loop that counted its
+// passes would count the time the handler leaves it, and translated code
+// charges 8 master cycles for each CPU cycle where the interpreter charges
+// each access by its region.)
+constexpr uint32_t kReset = 0x00FF00;
+const uint8_t kResetCode[] = {0xA9, 0x80, 0x8D, 0x00, 0x42,   // LDA #$80; STA $4200
+                              0xCB, 0xE6, 0x10, 0x80, 0xFB};  // WAI; INC $10; BRA -5
+// The NMI handler (the vector $FFEA): count at $12, JSL $3E:9040, RTI.
+constexpr uint32_t kNmi = 0x00FF20;
+const uint8_t kNmiCode[] = {0xE6, 0x12, 0x22, 0x40, 0x90, 0x3E, 0x40};
+// $3E:9040: $8120 called in emulation mode, in native mode after CLC/XCE,
+// and in emulation mode again after SEC/XCE (where the run's note of the
+// target taken in native mode must not answer); after each call the byte
+// it stored goes to $4202, where the I/O log sees it.
+constexpr uint32_t kWork = 0x3E9040;
+const uint8_t kWorkCode[] = {0xA9, 0x12, 0xA2, 0x34, 0xA0, 0x56,  // LDA #$12; LDX #$34; LDY #$56
+                             0x20, 0x20, 0x81,                    // JSR $8120
+                             0xAD, 0x90, 0x1F, 0x8D, 0x02, 0x42,  // LDA $1F90; STA $4202
+                             0x18, 0xFB,                          // CLC; XCE
+                             0xA9, 0x9A, 0xA2, 0xBC,              // LDA #$9A; LDX #$BC
+                             0x20, 0x20, 0x81,                    // JSR $8120
+                             0xAD, 0x90, 0x1F, 0x8D, 0x02, 0x42,  // LDA $1F90; STA $4202
+                             0x38, 0xFB,                          // SEC; XCE
+                             0xA9, 0xDE, 0xA2, 0xF0,              // LDA #$DE; LDX #$F0
+                             0x20, 0x20, 0x81,                    // JSR $8120
+                             0xAD, 0x90, 0x1F, 0x8D, 0x02, 0x42,  // LDA $1F90; STA $4202
+                             0x6B};                               // RTL
+
+class EmulationInterrupt : public CallWidths {
+ protected:
+  // What the frames leave: the machine as CallWidths compares it, PB, the
+  // master clock, the hardware accesses in order and the bounces into
+  // translated code.
+  struct Frames {
+    Outcome machine;
+    uint8_t pb;
+    uint64_t master;
+    IoAccesses io;
+    uint64_t bounces;
+  };
+  void SetUp() override {
+    test_window_image();
+    put(kReset, kResetCode, sizeof kResetCode);
+    put(kNmi, kNmiCode, sizeof kNmiCode);
+    put(kWork, kWorkCode, sizeof kWorkCode);
+    image_[testdir::listing_image_lorom(0x00FFEA)] = (uint8_t)kNmi;
+    image_[testdir::listing_image_lorom(0x00FFEB)] = (uint8_t)(kNmi >> 8);
+  }
+  void TearDown() override {
+    IoAccessLog::stop();
+    CallWidths::TearDown();
+  }
+  // Bytes at addresses the listings leave free.
+  void put(uint32_t a24, const uint8_t* bytes, size_t n) {
+    for (size_t k = 0; k < n; k++) {
+      uint8_t& at = image_[testdir::listing_image_lorom(a24 + (uint32_t)k)];
+      ASSERT_TRUE(at == 0xFF || a24 == kReset) << std::hex << a24 + k << " holds a listing's byte";
+      at = bytes[k];
+    }
+  }
+  // Three frames from reset (the reset's, then two with an NMI each), the
+  // body in $3E:8120's dispatch row or every routine on the interpreter.
+  Frames run(bool translated) {
+    info_ = GameInfo{};
+    info_.id = "emulation-interrupt-test";
+    info_.save_prefix = "save";
+    info_.run_frame = snes_beam_frame_driver_run_frame;
+    info_.draw_ppu_frame = snes_beam_frame_driver_draw_ppu_frame;
+    RtlRegisterGame(&info_);
+    EXPECT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+    RtlReset(1);
+    static DispatchEntry rows[1];
+    rows[0] = DispatchEntry{0x3E8120, {nullptr, nullptr, nullptr, entry("kit_ops_8120_M1X1")}, 0};
+    if (translated)
+      cpu_select_program(rows, 1, nullptr, 0);
+    else
+      cpu_select_interpreted_program();
+    IoAccessLog::start();
+    const uint64_t bounces = g_interp_bridge_bounces;
+    for (int f = 0; f < 3; f++) RtlRunFrame(0);
+    IoAccessLog::stop();
+    snes_program_module_select(&g_program_module);
+    const Outcome machine{std::vector<uint8_t>(g_ram, g_ram + 0x20000),
+                          g_cpu.A,
+                          g_cpu.X,
+                          g_cpu.Y,
+                          g_cpu.S,
+                          g_cpu.D,
+                          g_cpu.DB,
+                          cpu_mirrors_to_p(&g_cpu),
+                          g_cpu.flag_e,
+                          g_cpu.cycles};
+    return Frames{machine, g_cpu.PB, g_cpu.master_cycles, IoAccessLog::accesses(),
+                  g_interp_bridge_bounces - bounces};
+  }
+};
+
+// The handler's one call in native mode runs the body; its two calls in
+// emulation mode run the code on the interpreter, as the console does
+// there; the machine ends as the frames wholly on the interpreter leave
+// it: work RAM (the counters, the stored bytes, the stack page), the
+// registers and mode, the clocks and the hardware accesses in order.
+TEST_F(EmulationInterrupt, AHandlerTakenInEmulationModeEndsAsOnTheInterpreter) {
+  ASSERT_NE(entry("kit_ops_8120_M1X1"), nullptr);
+  const Frames interp = run(false);
+  const Frames native = run(true);
+  const uint8_t nmis = interp.machine.wram[0x12];
+  ASSERT_EQ(nmis, 2) << "an NMI in each frame after the reset's";
+  EXPECT_EQ(interp.machine.wram[0x10], nmis) << "the main loop woke after each";
+  EXPECT_EQ(interp.machine.e, 1) << "the interrupted code runs in emulation mode";
+  EXPECT_EQ(interp.bounces, 0u);
+  EXPECT_EQ(native.bounces, nmis) << "one bounce per NMI: the call in native mode alone";
+  // What the console does: in emulation mode $8120 stores the pushed A's
+  // byte, in native mode X's word.
+  IoAccesses want{io_write(0x4200, 0x80)};
+  for (int k = 0; k < nmis; k++)
+    want.insert(want.end(), {io_write(0x4202, 0x12), io_write(0x4202, 0xBC), io_write(0x4202, 0xDE)});
+  EXPECT_EQ(interp.io, want);
+  EXPECT_EQ(interp.machine.wram[0x1F91], 0x00) << "the native call's high byte";
+
+  expect_same(native.machine, interp.machine);
+  EXPECT_EQ(native.io, interp.io);
+  EXPECT_EQ(native.pb, interp.pb);
+  EXPECT_EQ(native.master, interp.master);
 }
 
 }  // namespace
