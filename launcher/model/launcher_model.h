@@ -71,6 +71,9 @@ struct LauncherModel {
 
   // Media.
   uint8_t rom_selected;
+  // An image the player just picked: the footer hands PLAY the keyboard's
+  // focus on the next frame (the picker gave it back to Browse).
+  uint8_t rom_picked;
   char rom_path[512];
   char rom_display_name[128];
   char rom_size_label[48];
@@ -415,6 +418,9 @@ void launcher_model_cancel_restore_defaults(LauncherModel* m);
 
 // Cartridge image selection and verification.
 void launcher_model_set_rom(LauncherModel* m, const char* path);
+// An image the player picked (Browse, the built-in browser): selected as by
+// launcher_model_set_rom, and PLAY is where the keyboard goes next.
+void launcher_model_pick_rom(LauncherModel* m, const char* path);
 const char* launcher_model_rom_path(const LauncherModel* m);
 const char* launcher_model_effective_rom_path(const LauncherModel* m);
 int launcher_model_rom_verified(const LauncherModel* m);

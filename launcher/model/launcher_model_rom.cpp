@@ -158,6 +158,12 @@ void launcher_model_set_rom(LauncherModel* m, const char* path) {
                        m->rom_selected && m->crc32_ok && !m->msu1_offer_answered;
 }
 
+void launcher_model_pick_rom(LauncherModel* m, const char* path) {
+  if (!path) return;
+  launcher_model_set_rom(m, path);
+  m->rom_picked = m->rom_selected;
+}
+
 const char* launcher_model_rom_path(const LauncherModel* m) { return m->rom_path; }
 
 const char* launcher_model_effective_rom_path(const LauncherModel* m) {

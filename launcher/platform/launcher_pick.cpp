@@ -96,8 +96,6 @@ PickRequest rom_pick_request(LauncherModel* m, const char* title, const char* co
 void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
                         const char* filter_label, bool inline_setup) {
   PickRequest r = rom_pick_request(m, title, patterns, count, filter_label, inline_setup);
-  r.on_pick = [m](const char* path) {
-    if (path) launcher_model_set_rom(m, path);
-  };
+  r.on_pick = [m](const char* path) { launcher_model_pick_rom(m, path); };
   ui_pick(m, std::move(r));
 }

@@ -229,9 +229,19 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
   // the click asks what to do about it.
   bool bios_blocks = launcher_model_bios_blocks_play(m);
   bool enabled = launcher_model_can_launch(m) || bios_blocks;
-  if (shortcut) ImGui::SetKeyboardFocusHere();
   bool clicked = neon_cta("##play", T(m->in_game ? "RESUME" : "PLAY"), ImVec2(210, 46), enabled, true);
   if (enabled) ImGui::SetItemDefaultFocus();
+  // The shortcut, and an image just picked, put the keyboard on PLAY. The
+  // picker hands the focus back to Browse inside the body, where no arrow
+  // leads out; set it here, in this window, not by a request that looks
+  // for the button among the body's items.
+  const bool picked = m->rom_picked != 0;
+  m->rom_picked = 0;
+  if (enabled && (shortcut || picked)) {
+    ImGui::SetWindowFocus();
+    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+    if (shortcut) ImGui::SetNavCursorVisible(true);
+  }
   if (clicked && bios_blocks)
     launcher_model_bios_play_prompt(m);
   else if (clicked)

@@ -66,9 +66,7 @@ void game_patterns(const LauncherModel* m, const char* const** list, int* count,
 }
 
 std::function<void(const char*)> set_rom_callback(LauncherModel* m) {
-  return [m](const char* path) {
-    if (path) launcher_model_set_rom(m, path);
-  };
+  return [m](const char* path) { launcher_model_pick_rom(m, path); };
 }
 
 float height_budget(const LauncherModel* m, float width) {

@@ -66,11 +66,22 @@ class LauncherWindow : public ::testing::Test {
     settings_->volume = 80;
   }
   void TearDown() override {
+    SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
     lm_set_executable_dir(nullptr);
     while (!envs_.empty()) envs_.pop_back();  // the latest first, back to the starting values
   }
 
   void env(const char* name, const char* value) { envs_.push_back(std::make_unique<testdir::ScopedEnv>(name, value)); }
+
+  // No dialog service: Browse opens the built-in browser, in the test's
+  // folder as the home folder.
+  void use_builtin_browser() {
+    env("SDL_FILE_DIALOG_DRIVER", "none");
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");  // SDL may hold an older copy of the environment
+    env("HOME", dir_.path.c_str());
+    env("TROVIK_APPIMAGE_PATH", nullptr);
+    env("TROVIK_DISC_HINT", nullptr);
+  }
 
   unsigned run(const std::string& script, const std::string& image) {
     env("DUD_SCRIPT", script.c_str());
@@ -369,11 +380,7 @@ TEST_F(LauncherWindow, ImageChosenThroughTheBuiltInBrowser) {
   // starts in the home folder; the name typed there is looked for in the
   // listed folder, not the working folder.
   dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
-  env("SDL_FILE_DIALOG_DRIVER", "none");
-  SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");  // SDL may hold an older copy of the environment
-  env("HOME", dir_.path.c_str());
-  env("TROVIK_APPIMAGE_PATH", nullptr);
-  env("TROVIK_DISC_HINT", nullptr);
+  use_builtin_browser();
   std::filesystem::create_directory(dir_ / "elsewhere");
   testdir::ScopedCwd away(dir_ / "elsewhere");
   std::string before = dir_ / "no_image.png", browser = dir_ / "browser.png", after = dir_ / "chosen.png";
@@ -384,8 +391,39 @@ TEST_F(LauncherWindow, ImageChosenThroughTheBuiltInBrowser) {
                        ";click:" KAVOSET_PLAY_AT ";wait:6;quit";
   EXPECT_EQ(run(script, ""), 0u) << err_;
   EXPECT_EQ(std::string(out_), image_);
-  SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
   for (const std::string& p : {before, browser, after}) check_shot(p, 1100, 880);
+}
+
+// A first start without an image, by keyboard: once Browse has picked one
+// (through the built-in browser), Backspace (the footer's own shortcut) or
+// the arrows reach PLAY, as they do at a start that shows an image; and
+// Backspace still does after the mouse went into the body or a question
+// box closed (the box hands the focus back to the body).
+TEST_F(LauncherWindow, AfterBrowseTheKeysReachPlay) {
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  use_builtin_browser();
+  // The name typed, Tab to "Use selected file", Space; or the file and the
+  // button clicked.
+  const std::string by_keys = "text:game.sfc;wait:4;key:tab;wait:4;key:space;wait:8;",
+                    by_mouse = "click:266,360;wait:6;click:303,708;wait:8;";
+  const struct {
+    const char* name;
+    std::string pick, keys;
+  } ways[] = {{"backspace", by_keys, "key:backspace;wait:4;"},
+              {"down", by_keys, "key:down;wait:4;key:down;wait:4;key:down;wait:4;"},
+              {"click_then_backspace", by_keys, "click:623,149;wait:6;key:backspace;wait:4;"},
+              {"box_then_backspace", by_keys, "click:40,818;wait:6;click:401,492;wait:6;key:backspace;wait:4;"},
+              {"mouse_pick_then_down", by_mouse, "key:down;wait:4;"}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.name);
+    const std::string chosen = dir_ / (std::string("chosen_") + w.name + ".png"),
+                      focused = dir_ / (std::string("on_play_") + w.name + ".png");
+    const std::string script = std::string("wait:4;click:") + KAVOSET_BROWSE_AT + ";wait:10;" + w.pick +
+                               "shot:" + chosen + ";" + w.keys + "shot:" + focused + ";key:space;wait:6;quit";
+    EXPECT_EQ(run(script, ""), 0u) << err_;
+    EXPECT_EQ(std::string(out_), image_);
+    for (const std::string& p : {chosen, focused}) check_shot(p, 1100, 880);
+  }
 }
 
 TEST_F(LauncherWindow, KeyCaptureFromTheControllerViewWritesKeybindsIni) {
