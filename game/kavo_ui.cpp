@@ -1,14 +1,14 @@
 #include "game/kavo_ui.h"
 
-#include <SDL3/SDL.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "game/kavo_extras.h"
-#include "launcher/model/launcher_config.h"
+#include "base/file_replace.h"
 #include "base/player_files.h"
+#include "launcher/model/launcher_config.h"
+#include "launcher/platform/launcher_platform.h"
 #include "runtime/core/saves/save_slots.h"
 #include "snes/audio/dsp.h"
 
@@ -16,6 +16,9 @@ namespace {
 
 const char* const kMuteHelp = "Silences one of the SNES's eight sound voices. The game decides what each voice plays.";
 const char* const kTipUrl = "https://kavoset.invalid/support";
+
+// What the last change or action could not do, for the menu to say.
+std::string s_refusal;
 
 // The About picture: a small signature drawn as line strips (x, y pairs).
 const float kSignatureData[] = {10, 60, 30, 20, 50, 60, 70, 20, 90, 60, 110, 30, 130, 55, 150, 25, 170, 60};
@@ -96,28 +99,43 @@ static int set_value(void*, const GameMenuItem* item, int32_t value) {
   } else {
     return 0;
   }
-  KavoUiSave();
+  // The change holds for this run either way; one that kavo.ini cannot
+  // keep is said in the menu, not "Saved".
+  std::string why;
+  s_refusal.clear();
+  if (!KavoUiSave(&why))
+    s_refusal = std::string(item->label) + " NOT saved: " + RtlSaveFailureWords(why) +
+                "; the change lasts until the game closes";
   return 1;
 }
 
 static int run_action(void*, const GameMenuItem* item) {
   if (!item || !item->id || std::strcmp(item->id, "kavo.about.tip") != 0) return 0;
-  SDL_OpenURL(kTipUrl);
-  return 1;
+  char note[320];
+  s_refusal.clear();
+  if (launcher_open_link(kTipUrl, item->label, note, sizeof note)) return 1;
+  s_refusal = note;
+  std::fprintf(stderr, "[kavo] %s\n", note);
+  return 0;
 }
+
+static const char* refusal(void*) { return s_refusal.c_str(); }
 
 static void save_cb(void*) {}
 
 const GameMenuCallbacks kKavoMenuCallbacks = {nullptr, get_value, set_value, run_action,
-                                              nullptr, save_cb,   nullptr,   nullptr};
+                                              refusal, save_cb,   nullptr,   nullptr};
 
-bool KavoUiSave() {
+bool KavoUiSave(std::string* why) {
   char text[160];
   int n = std::snprintf(text, sizeof text, "mute_mask=%u\nlives=%d\ntime=%d\nhealth=%d\npower=%d\n",
                         (unsigned)g_dsp_voice_mute_mask, g_kavo_cheats[0], g_kavo_cheats[1], g_kavo_cheats[2],
                         g_kavo_cheats[3]);
-  if (!rtl_write_file_atomic("kavo.ini", text, (size_t)n)) {
-    std::fprintf(stderr, "[kavo] could not write kavo.ini; the change lasts until exit\n");
+  std::string reason;
+  if (!file_replace("kavo.ini", text, (size_t)n, &reason)) {
+    std::fprintf(stderr, "[kavo] cannot write kavo.ini: %s; the change lasts until the game closes\n",
+                 reason.c_str());
+    if (why) *why = "cannot write kavo.ini: " + reason;
     return false;
   }
   return true;

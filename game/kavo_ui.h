@@ -2,6 +2,8 @@
 // persistence in "kavo.ini".
 #pragma once
 
+#include <string>
+
 #include "host/base/host_contract.h"
 
 constexpr int kKavoMenuItemCount = 18;
@@ -11,6 +13,7 @@ extern const GameMenuCallbacks kKavoMenuCallbacks;
 extern const char* const kKavoAboutText;
 
 void KavoUiLoad();
-// Rewrites kavo.ini; false (with a message) when it could not be written.
-bool KavoUiSave();
+// Rewrites kavo.ini; false (said on standard error, the reason in why when
+// given: "cannot write kavo.ini: <reason>") when it could not be written.
+bool KavoUiSave(std::string* why = nullptr);
 void ConfigureLauncher(void* launcher_config);

@@ -38,7 +38,10 @@ struct GameMenuCallbacks {
   int (*get_value)(void* user, const GameMenuItem* item, int32_t* out);
   int (*set_value)(void* user, const GameMenuItem* item, int32_t value);
   int (*run_action)(void* user, const GameMenuItem* item);
-  void* unused1;
+  // What the last set_value or run_action could not do, in the menu's
+  // words ("Mute voice 1 NOT saved: kavo.ini is a folder"), for the menu to
+  // show in place of "Saved" or "Done"; null or empty when it did all.
+  const char* (*refusal)(void* user);
   void (*save_cb)(void* user);
   void* unused2;
   void* unused3;

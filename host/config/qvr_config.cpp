@@ -19,6 +19,7 @@
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_settings_table.h"
+#include "base/file_replace.h"
 #include "base/ranged_number.h"
 #include "base/text_lines.h"
 #include "services/play/rewind.h"
@@ -764,8 +765,13 @@ static void refresh_file_rows() {
 // set where the file has it (an active line first, so a commented line above
 // it never leaves the old value in force; else a commented one), or added
 // after the last line of its section; every other line stays as it was.
-void WriteConfigFile(const char* path) {
+bool WriteConfigFile(const char* path, std::string* why_not) {
   if (!path) path = "config.ini";
+  auto refused = [&](const std::string& why) {
+    std::fprintf(stderr, "Warning: unable to write config file %s (%s)\n", path, why.c_str());
+    if (why_not) *why_not = std::string("cannot write ") + path + ": " + why;
+    return false;
+  };
   std::vector<KvsRow> rows = build_rows();
   // A row whose value is what the file already stands for is left as the
   // player wrote it: WindowScale = banana, Volume = 200 held to 100.
@@ -779,10 +785,7 @@ void WriteConfigFile(const char* path) {
     std::string why;
     size_t len = 0;
     char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, &len, &why);
-    if (!text) {
-      std::fprintf(stderr, "Warning: unable to write config file %s (%s)\n", path, why.c_str());
-      return;
-    }
+    if (!text) return refused(why);
     launcher_ini_doc_split(text, len, &doc);
     std::free(text);
   }
@@ -792,12 +795,11 @@ void WriteConfigFile(const char* path) {
   for (const KvsRow& r : rows)
     if (!r.done) launcher_ini_doc_set(&doc, r.section, r.key, r.value);
   std::string out = launcher_ini_doc_text(doc);
-  if (!launcher_file_replace(path, out.data(), out.size())) {
-    std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
-    return;
-  }
+  std::string why;
+  if (!file_replace(path, out.data(), out.size(), &why)) return refused(why);
   s_file_rows.path = path;
   take_file_rows(false);
+  return true;
 }
 
 // ---- the built-in config.ini ----

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "services/play/runahead.h"
 
@@ -76,7 +77,10 @@ bool HandleIniConfig(int section, const char* key, char* value);
 typedef void (*ConfigLineVisit)(void* user, const char* file, int line, const char* section, const char* key,
                                 const char* value, const char* note);
 int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user);
-void WriteConfigFile(const char* path);
+// Rewrites path with the settings as they stand (see the writer below).
+// False when it could not, with the reason in why when given ("cannot write
+// config.ini: it is a folder, not a regular file"); said on standard error.
+bool WriteConfigFile(const char* path, std::string* why = nullptr);
 // The renderer the player set (Renderer and OutputMethod as they stand now),
 // which config.ini keeps whatever renderer runs: one that cannot start gives
 // way to another for this run only, and a rewrite of config.ini never saves

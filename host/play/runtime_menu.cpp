@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/base/host_contract.h"
@@ -21,6 +22,7 @@
 #include "host/video/snes_runtime_menu_gl.h"
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/model/system_profile.h"
+#include "base/shown_text.h"
 #include "runtime/core/step/common_rtl.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
@@ -77,6 +79,18 @@ const GameMenuItem* title_item(const TrovikRuntimeUiItem* item) {
 }
 
 const GameMenuCallbacks* title_callbacks() { return g_game ? g_game->menu_callbacks : nullptr; }
+
+// What the title's last change or action could not do, said in the
+// menu's status line instead of "Saved" or "Done".
+void say_title_refusal(const GameMenuCallbacks* cb) {
+  const char* why = cb && cb->refusal ? cb->refusal(cb->user) : nullptr;
+  if (why && why[0]) trovik_runtime_ui_set_status(g_rtui, text_shown(why).c_str());
+}
+
+// The setting of config.ini the last change was made to, for RtSave to
+// write and name; null after a change config.ini does not hold (the
+// title's options, which it keeps itself, and the state slot).
+const char* s_changed_setting = nullptr;
 
 void take_title_item(TrovikRuntimeUiItem* out, const GameMenuItem& t, int n) {
   *out = TrovikRuntimeUiItem{};
@@ -266,6 +280,7 @@ int RtGetValue(void*, const TrovikRuntimeUiItem* item, int32_t* value) {
 
 int RtSetValue(void*, const TrovikRuntimeUiItem* item, int32_t v) {
   if (!item) return 0;
+  s_changed_setting = item->label && item->label[0] ? item->label : "Setting";
   if (is(item, "display.fullscreen")) {
     g_config.fullscreen = (uint8_t)clamp(v, 0, 2);
     g_win_flags = g_config.fullscreen ? (g_win_flags | 1u) : (g_win_flags & ~1u);
@@ -289,10 +304,14 @@ int RtSetValue(void*, const TrovikRuntimeUiItem* item, int32_t v) {
     g_config.volume = clamp(v, 0, 100);
     g_sdl_audio_mixer_volume = host_audio_gain(g_config.volume);
   } else if (is(item, "system.state_slot")) {
-    g_rt_state_slot = clamp(v, 1, 10);
+    g_rt_state_slot = clamp(v, 1, 10);  // for this run; config.ini holds no slot
+    s_changed_setting = nullptr;
   } else if (const GameMenuItem* t = title_item(item)) {
     const GameMenuCallbacks* cb = title_callbacks();
-    return cb && cb->set_value ? cb->set_value(cb->user, t, v) : 0;
+    s_changed_setting = nullptr;
+    const int taken = cb && cb->set_value ? cb->set_value(cb->user, t, v) : 0;
+    if (taken) say_title_refusal(cb);
+    return taken;
   } else {
     return 0;
   }
@@ -338,7 +357,9 @@ int RtRunAction(void*, const TrovikRuntimeUiItem* item) {
   }
   if (const GameMenuItem* t = title_item(item)) {
     const GameMenuCallbacks* cb = title_callbacks();
-    return cb && cb->run_action ? cb->run_action(cb->user, t) : 0;
+    const int done = cb && cb->run_action ? cb->run_action(cb->user, t) : 0;
+    say_title_refusal(cb);
+    return done;
   }
   return 0;
 }
@@ -350,7 +371,18 @@ int RtIsEnabled(void*, const TrovikRuntimeUiItem* item) {
   return 1;
 }
 
-void RtSave(void*) { WriteConfigFile(g_active_config_file); }
+// A change config.ini cannot keep (a folder or a pipe there, a full disk)
+// is said in the menu's words; it holds until the game closes.
+void RtSave(void*) {
+  const char* setting = s_changed_setting;
+  s_changed_setting = nullptr;
+  if (!setting) return;
+  std::string why;
+  if (WriteConfigFile(g_active_config_file, &why)) return;
+  const std::string said = std::string(setting) + " NOT saved: " + RtlSaveFailureWords(why) +
+                           "; the change lasts until the game closes";
+  trovik_runtime_ui_set_status(g_rtui, said.c_str());
+}
 
 void RtVisibility(void*, int) { g_rt_quit_armed = 0; }
 

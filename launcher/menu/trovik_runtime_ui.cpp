@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8_cut.h"
+
 static const char* const kDefaultSection = "Settings";
 static const char* const kDefaultConfirm = "Press again to confirm";
 static constexpr int32_t kStatusFrames = 90;
@@ -103,16 +105,9 @@ static bool entry_at(const TrovikRuntimeUi* ui, size_t index, const TrovikRuntim
 
 // ---- status ----
 
-static void copy_cut(char* out, size_t size, const char* text) {
-  if (!size) return;
-  size_t n = text ? std::strlen(text) : 0;
-  if (n > size - 1) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = '\0';
-}
-
 static void show_status(TrovikRuntimeUi* ui, const char* text, int32_t frames, bool drop_pending) {
-  copy_cut(ui->status, sizeof ui->status, text);
+  ++ui->status_serial;
+  utf8_copy_cut(ui->status, sizeof ui->status, text);
   ui->status_frames = ui->status[0] ? frames : 0;
   ui->status_fraction = 0.0f;
   if (drop_pending) ui->pending_confirm = nullptr;
@@ -315,9 +310,10 @@ void trovik_runtime_ui_current_text(const TrovikRuntimeUi* ui, const TrovikRunti
 
 int trovik_runtime_ui_commit_text(TrovikRuntimeUi* ui, const TrovikRuntimeUiItem* item, const char* text) {
   if (!ui || !item || !text || !ui->desc.set_text) return 0;
+  const uint32_t serial = ui->status_serial;
   if (!ui->desc.set_text(ui->desc.user_data, item, text)) return 0;
-  show_status(ui, "Saved", kStatusFrames, true);
   if (ui->desc.on_changed) ui->desc.on_changed(ui->desc.user_data);
+  if (ui->status_serial == serial) show_status(ui, "Saved", kStatusFrames, true);
   return 1;
 }
 
@@ -352,8 +348,8 @@ int trovik_runtime_ui_confirm(TrovikRuntimeUi* ui, const TrovikRuntimeUiItem* it
 
 void trovik_runtime_ui_set_toast(TrovikRuntimeUi* ui, const char* title, const char* message) {
   if (!ui) return;
-  copy_cut(ui->toast_title, sizeof ui->toast_title, title);
-  copy_cut(ui->toast_message, sizeof ui->toast_message, message);
+  utf8_copy_cut(ui->toast_title, sizeof ui->toast_title, title);
+  utf8_copy_cut(ui->toast_message, sizeof ui->toast_message, message);
 }
 
 int trovik_runtime_ui_toast_visible(const TrovikRuntimeUi* ui) {
@@ -443,7 +439,8 @@ void trovik_runtime_ui_adjust_current(TrovikRuntimeUi* ui, int direction, int ac
           return;
         }
       }
-      if (d.run_action(d.user_data, it)) show_status(ui, "Done", kStatusFrames, true);
+      const uint32_t serial = ui->status_serial;
+      if (d.run_action(d.user_data, it) && ui->status_serial == serial) show_status(ui, "Done", kStatusFrames, true);
       return;
     }
     case TROVIK_UI_TEXT:
@@ -461,9 +458,12 @@ void trovik_runtime_ui_adjust_current(TrovikRuntimeUi* ui, int direction, int ac
       int32_t value = 0, next = 0;
       if (!d.get_value(d.user_data, it, &value)) return;
       if (!next_value(it, value, direction < 0 ? -1 : 1, repeat, &next) || next == value) return;
+      // "Saved" once the change is kept: a callback that could not keep it
+      // says so itself, and that stands.
+      const uint32_t serial = ui->status_serial;
       if (!d.set_value(d.user_data, it, next)) return;
-      show_status(ui, "Saved", kStatusFrames, true);
       if (d.on_changed) d.on_changed(d.user_data);
+      if (ui->status_serial == serial) show_status(ui, "Saved", kStatusFrames, true);
       return;
     }
     default:  // readings and drawings

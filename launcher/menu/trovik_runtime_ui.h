@@ -76,7 +76,12 @@ struct TrovikRuntimeUi {
   int folder_cursors[kTrovikUiMaxDepth];
   int32_t status_frames;
   float status_fraction;
-  char status[48];
+  // Room for a refusal with its reason ("Slot 2 NOT loaded: saves/<its
+  // SHA-256>/save_02.sav is a folder"); the drawing wraps it.
+  char status[192];
+  // Counts every status set, so that a host callback that said how its
+  // change went (a refusal) is not followed by "Saved" or "Done".
+  uint32_t status_serial;
   const TrovikRuntimeUiItem* pending_confirm;
   int text_editing;
   char edit_buffer[128];

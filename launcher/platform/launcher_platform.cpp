@@ -308,3 +308,13 @@ void launcher_platform_close(LauncherPlatform* p) {
 }
 
 void launcher_platform_set_quit_sdl(int quit) { s_quit_sdl = quit != 0; }
+
+bool launcher_open_link(const char* url, const char* label, char* note, size_t size) {
+  if (note && size) note[0] = 0;
+  if (url && SDL_OpenURL(url)) return true;
+  const char* why = SDL_GetError();
+  if (note && size)
+    std::snprintf(note, size, "%s could not open: no program here opens links (%s). Its address: %s",
+                  label && label[0] ? label : "The link", why && why[0] ? why : "SDL gave no reason", url ? url : "");
+  return false;
+}

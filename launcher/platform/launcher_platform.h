@@ -3,6 +3,7 @@
 // pictures as textures of either, gamepads, and native file pickers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,10 @@ std::vector<uint8_t> launcher_platform_read_rgb(LauncherPlatform* p);
 std::vector<uint8_t> launcher_gl_read_rgb(int width, int height);
 void launcher_platform_close(LauncherPlatform* p);
 void launcher_platform_set_quit_sdl(int quit);
+// Opens a web address with the desktop's program for links. False when none
+// opens it, with what the player reads into note: "<label> could not open:
+// no program here opens links (<SDL's reason>). Its address: <url>".
+bool launcher_open_link(const char* url, const char* label, char* note, size_t size);
 // Prints a boot-timing line when PSX_LAUNCHER_BOOT_TIMING or DUD_BOOT_TIMING
 // is on.
 void launcher_boot_timing_mark(const char* label);

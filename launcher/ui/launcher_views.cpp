@@ -1,6 +1,5 @@
 // One launcher frame: backdrop, header with navigation, accent rule, the
 // current view's body, the footer and the confirmation modals.
-#include <SDL3/SDL.h>
 #include <imgui_internal.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/online/np_views.h"
+#include "launcher/platform/launcher_platform.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/ui/launcher_setup_wizard.h"
 #include "launcher/ui/launcher_sibling_ui.h"
@@ -187,18 +187,11 @@ void about_page(LauncherModel* m, const LauncherTheme& t) {
   if (has_text(m->about_url)) {
     ImGui::Dummy(ImVec2(1, 6));
     const char* label = has_text(m->about_label) ? m->about_label : "Open link";
-    if (ImGui::Button(T(label), ImVec2(220, 38))) {
-      m->about_url_note[0] = 0;
-      // No program to open it with (or none that starts): the player reads
-      // why and the address to open by hand, not a button that did nothing.
-      if (!SDL_OpenURL(m->about_url)) {
-        const char* why = SDL_GetError();
-        std::snprintf(m->about_url_note, sizeof m->about_url_note,
-                      "%s could not open: no program here opens links (%s). Its address: %s", label,
-                      why && why[0] ? why : "SDL gave no reason", m->about_url);
-        std::fprintf(stderr, "[vui] %s\n", m->about_url_note);
-      }
-    }
+    // No program to open it with (or none that starts): the player reads
+    // why and the address to open by hand, not a button that did nothing.
+    if (ImGui::Button(T(label), ImVec2(220, 38)) &&
+        !launcher_open_link(m->about_url, label, m->about_url_note, sizeof m->about_url_note))
+      std::fprintf(stderr, "[vui] %s\n", m->about_url_note);
     if (m->about_url_note[0]) wrapped(t, kThWarning, m->about_url_note);
   }
   ImGui::EndChild();

@@ -4,8 +4,10 @@
 // decision.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ namespace {
 struct TitleCalls {
   int32_t value = 0;
   int sets = 0, actions = 0;
+  std::string refusal;  // what the title says its last call could not do
 };
 TitleCalls s_title;
 
@@ -48,7 +51,11 @@ int title_set(void*, const GameMenuItem*, int32_t v) {
   ++s_title.sets;
   return 1;
 }
-int title_action(void*, const GameMenuItem*) { return ++s_title.actions; }
+int title_action(void*, const GameMenuItem*) {
+  ++s_title.actions;
+  return s_title.refusal.empty() ? s_title.actions : 0;
+}
+const char* title_refusal(void*) { return s_title.refusal.c_str(); }
 
 const float kLine[] = {0, 0, 10, 5, 20, 0};
 const GameMenuPicture kPicture = {40, 10, kLine, 6};
@@ -58,7 +65,8 @@ const GameMenuItem kTitleItems[] = {
     {"test.text", "About", "", "A paragraph.", kMenuText, 0, 0, nullptr},
     {"test.picture", "About", "", "", kMenuImage, 0, 0, &kPicture},
 };
-const GameMenuCallbacks kTitleCallbacks = {nullptr, title_get, title_set, title_action, nullptr, nullptr, nullptr, nullptr};
+const GameMenuCallbacks kTitleCallbacks = {nullptr,       title_get, title_set, title_action,
+                                           title_refusal, nullptr,   nullptr,   nullptr};
 
 GameHost test_host(int players) {
   GameHost h{};
@@ -378,6 +386,70 @@ TEST_F(HostState, MenuCallbacksClampAndForward) {
   unknown.key = "nobody.knows";
   EXPECT_EQ(RtGetValue(nullptr, &unknown, &v), 0);
   EXPECT_EQ(RtSetValue(nullptr, &unknown, 1), 0);
+}
+
+// The menu says "Saved" or "Done" only for what was kept or done: a change
+// config.ini cannot keep (a folder or a pipe there) or the title says it
+// could not keep, and an action the title could not do, are said in their
+// place; a change config.ini does not hold (the state slot, the title's
+// own) leaves config.ini alone.
+TEST_F(HostState, TheMenuSaysWhatItCouldNotKeepOrDo) {
+  testdir::TempDir dir;
+  testdir::ScopedCwd in_dir(dir.path);
+  const char* saved_file = g_active_config_file;
+  const std::string config = dir / "config.ini";
+  g_active_config_file = "config.ini";
+  ASSERT_TRUE(host_rtmenu_build_model());
+  enum Place { kFile, kFolder, kPipe };
+  const struct {
+    const char* key;
+    Place place;
+    const char* refusal;  // the title's
+    const char* status;
+  } rows[] = {
+      {"audio.volume", kFile, "", "Saved"},
+      {"audio.volume", kFolder, "",
+       "Volume NOT saved: config.ini is a folder; the change lasts until the game closes"},
+      {"audio.volume", kPipe, "", "Volume NOT saved: config.ini is a pipe; the change lasts until the game closes"},
+      {"system.state_slot", kFolder, "", "Saved"},
+      {"test.toggle", kFolder, "", "Saved"},
+      {"test.toggle", kFile, "Test toggle NOT saved: disk full", "Test toggle NOT saved: disk full"},
+      {"test.tip", kFile, "", "Done"},
+      {"test.tip", kFile, "Tip could not open: \x1b[31mno program", "Tip could not open: \\x1B[31mno program"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.key) + " " + r.status);
+    std::filesystem::remove_all(config);
+    if (r.place == kFile) dir.write("config.ini", "[Sound]\nVolume = 50\n");
+    if (r.place == kFolder) std::filesystem::create_directory(config);
+    if (r.place == kPipe) ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+    s_title.refusal = r.refusal;
+    g_config.volume = 50;
+    // The item under the cursor, as the arrows leave it; Right changes it.
+    trovik_runtime_ui_open(g_rtui);
+    bool found = false;
+    for (int section = 0; section < (int)g_rtui->section_count && !found; ++section) {
+      trovik_runtime_ui_enter_section(g_rtui, section);
+      for (size_t i = 0; i < trovik_runtime_ui_page_entry_count(g_rtui) && !found; ++i) {
+        char name[64];
+        const TrovikRuntimeUiItem* it = trovik_runtime_ui_page_entry(g_rtui, i, name, sizeof name);
+        if (it && !std::strcmp(it->key, r.key)) g_rtui->entry_cursor = (int)i, found = true;
+      }
+    }
+    ASSERT_TRUE(found);
+    g_rtui->status[0] = 0;
+    trovik_runtime_ui_handle_input(g_rtui, TROVIK_UI_IN_RIGHT, 1, 0);
+    if (!std::strcmp(r.key, "test.tip")) trovik_runtime_ui_handle_input(g_rtui, TROVIK_UI_IN_ENTER, 1, 0);
+    EXPECT_STREQ(g_rtui->status, r.status);
+    if (r.place == kFile && !std::strcmp(r.key, "audio.volume"))
+      EXPECT_NE(dir.read("config.ini")->find("[Sound]\nVolume = 55\n"), std::string::npos);
+    else if (r.place == kFile)
+      EXPECT_EQ(*dir.read("config.ini"), "[Sound]\nVolume = 50\n") << "not rewritten";
+    else
+      EXPECT_EQ(std::filesystem::is_directory(config), r.place == kFolder) << "left as it stands";
+    trovik_runtime_ui_close(g_rtui);
+  }
+  g_active_config_file = saved_file;
 }
 
 // A run without a sound device: the Audio toggle keeps the player's

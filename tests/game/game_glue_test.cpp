@@ -155,6 +155,58 @@ TEST(Menu, MuteAndCheatsPersistInKavoIni) {
   for (auto& c : g_kavo_cheats) c = 0;
 }
 
+// A change kavo.ini cannot keep and a Support page that cannot open are
+// said in the menu's words (the title's refusal); a kept change and an
+// opened page leave nothing to say. The program for links is a script of
+// the test's own that opens nothing, or none at all.
+TEST(Menu, WhatKavoIniOrTheLinkCannotDoIsSaid) {
+  testdir::TempDir dir;
+  testdir::ScopedCwd in_dir(dir.path);
+  const GameMenuCallbacks& cb = kKavoMenuCallbacks;
+  ASSERT_NE(cb.refusal, nullptr);
+  const std::string bin = dir / "bin";
+  fs::create_directory(bin);
+  dir.write("bin/xdg-open", "#!/bin/sh\nexit 0\n");
+  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+  const std::string nothing = dir / "empty";
+  fs::create_directory(nothing);
+  const struct {
+    const char* name;
+    int item;           // in kKavoMenuItems
+    bool kavo_folder;   // a folder where kavo.ini goes
+    const char* path;   // PATH for the link
+    int result;
+    std::string said;
+  } rows[] = {
+      {"kept", 3, false, nullptr, 1, ""},
+      {"kavo.ini a folder", 3, true, nullptr, 1,
+       "Mute voice 4 NOT saved: kavo.ini is a folder; the change lasts until the game closes"},
+      {"page opened", 17, false, bin.c_str(), 1, ""},
+      {"no program for links", 17, false, nothing.c_str(), 0, "Support page could not open: no program here opens links ("},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(dir / "kavo.ini");
+    if (r.kavo_folder) fs::create_directory(dir / "kavo.ini");
+    g_dsp_voice_mute_mask = 0;
+    const GameMenuItem* it = &kKavoMenuItems[r.item];
+    if (r.path) {
+      testdir::ScopedEnv path("PATH", r.path);
+      EXPECT_EQ(cb.run_action(cb.user, it), r.result);
+    } else {
+      EXPECT_EQ(cb.set_value(cb.user, it, 1), r.result);
+      EXPECT_EQ(g_dsp_voice_mute_mask, 8) << "the change holds for the run";
+    }
+    const std::string said = cb.refusal(cb.user);
+    EXPECT_EQ(said.substr(0, r.said.size()), r.said);
+    EXPECT_EQ(said.empty(), r.said.empty()) << said;
+    if (!r.said.empty() && r.path)
+      EXPECT_NE(said.find("). Its address: https://kavoset.invalid/support"), std::string::npos) << said;
+    EXPECT_EQ(fs::is_directory(dir / "kavo.ini"), r.kavo_folder) << "left as it stands";
+  }
+  g_dsp_voice_mute_mask = 0;
+}
+
 TEST(ExecutionMode, ResolutionAndCounters) {
   struct {
     const char* mode;
