@@ -27,6 +27,16 @@ void ranged_number_held_note(char* out, size_t size, const char* name, const cha
 // 0).
 std::string ranged_number_refusal(const char* text);
 
+// What the game makes of the text of the switch `name` (an environment
+// variable) by the rule above: *out set for a value taken or held; note
+// (when given) receives what is to be said of a held or refused value, in
+// the settings' words ("NAME = VALUE is outside LO..HI; the game uses N";
+// "NAME = VALUE is not a whole number; the game ignores it", then "and
+// keeps N" with *out's value on entry when one stands), empty otherwise.
+// The value is quoted printable and cut between characters.
+RangedRead ranged_number_switch_read(const char* name, const char* value, long long lo, long long hi, long long* out,
+                                     bool standing, std::string* note);
+
 // An environment switch with a range: the value of the variable `name` read
 // by the rule above, over the value that stands (*out on entry: the
 // setting's). True with *out set when it is taken or held; false when it is

@@ -1,6 +1,9 @@
 #include "base/shown_text.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -54,4 +57,23 @@ std::string text_shown(std::string_view text) {
     i += n;
   }
   return out;
+}
+
+std::string text_quoted(std::string_view text, size_t most) {
+  if (text.size() <= most) return text_shown(text);
+  size_t n = most;
+  while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) --n;  // never half a character
+  return text_shown(text.substr(0, n)) + "...";
+}
+
+std::string file_shown(const char* path) {
+  if (!path) return "";
+  std::string p = path;
+  char here[4096];
+  if (!p.empty() && p[0] == '/' && getcwd(here, sizeof here)) {
+    std::string dir = here;
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    if (p.size() > dir.size() && p.compare(0, dir.size(), dir) == 0) p.erase(0, dir.size());
+  }
+  return text_shown(p);
 }

@@ -51,10 +51,8 @@ void host_profile_setup() {
   } else if (const char* p = HostGetenv("HOST_PROFILE")) {
     s.enabled = std::strtol(p, nullptr, 0) != 0;
   }
-  if (const char* f = HostGetenv("HOST_PROFILE_START_FRAME")) {
-    long v = std::strtol(f, nullptr, 10);
-    s.start_frame = v > 0 ? (uint32_t)v : 1;
-  }
+  long long start = s.start_frame;
+  if (HostSwitchNumber("HOST_PROFILE_START_FRAME", 1, kSwitchFrameMost, &start, true)) s.start_frame = (uint32_t)start;
 }
 
 void host_profile_pass_begin(uint32_t frame_counter) {

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "base/ranged_number.h"
 
 static char s_prefix[64];
 
@@ -29,4 +32,17 @@ const char* HostGetenv(const char* name) {
       if (const char* v = nonempty_env(var)) return v;
   }
   return nullptr;
+}
+
+bool HostSwitchNumber(const char* name, long long lo, long long hi, long long* out, bool standing) {
+  const char* v = HostGetenv(name);
+  if (!v) return false;
+  const std::string full = std::string("RERIRERIRU_") + name;
+  std::string note;
+  long long n = *out;
+  const RangedRead r = ranged_number_switch_read(full.c_str(), v, lo, hi, &n, standing, &note);
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  if (r == RangedRead::kNotNumber) return false;
+  *out = n;
+  return true;
 }

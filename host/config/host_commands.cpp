@@ -8,6 +8,7 @@
 #include "host/config/qvr_config.h"
 #include "host/base/sdl_compat.h"
 #include "host/base/util.h"
+#include "base/shown_text.h"
 #include "base/text_lines.h"
 
 struct KeyNameRow {
@@ -267,11 +268,11 @@ void HostKeymapDump() {
 
 // What the last [KeyMap] line skipped (an unknown key name, a key bound
 // already), for the reader to say with the line's file and number.
-static char s_keymap_note[128];
+static char s_keymap_note[320];
 
 static void note_skipped(const char* what, const char* item) {
   if (s_keymap_note[0]) return;  // the first is said; the line is named
-  std::snprintf(s_keymap_note, sizeof s_keymap_note, "%s: '%.60s'", what, item);
+  std::snprintf(s_keymap_note, sizeof s_keymap_note, "%s: '%s'", what, text_quoted(item ? item : "").c_str());
 }
 
 // "Shift+Ctrl+F1" -> packed key; 0 for an unknown name (noted).

@@ -12,6 +12,7 @@
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "base/player_files.h"
+#include "base/shown_text.h"
 #include "services/overlay/osd.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
@@ -52,13 +53,13 @@ static void take_line(void* user, const KeybindsLine& l) {
   if (l.row < 0 && !l.note && l.player >= 2) s_extra_named[l.player] = true;  // its header
   if (l.player >= 0 && l.row >= 0 && l.row < kKeybindButtons) s_binds[l.player][l.row] = (int32_t)l.code;
   if (!l.note) return;
-  std::fprintf(stderr, "[Keybinds] %s:%d: %s\n", r->path, l.line, l.note);
+  // Named as config.ini's lines are: "<file>:<line>: <note>", the file from
+  // the working directory when it lies there.
+  const std::string text = file_shown(r->path) + ":" + std::to_string(l.line) + ": " + l.note;
+  std::fprintf(stderr, "%s\n", text.c_str());
   if (r->told) return;
   r->told = true;
-  const char* name = std::strrchr(r->path, '/');
-  char text[1024];
-  std::snprintf(text, sizeof text, "%s:%d: %s", name ? name + 1 : r->path, l.line, l.note);
-  snes_osd_queue_wrapped(text, 8000);
+  snes_osd_queue_wrapped(text.c_str(), 8000);
 }
 
 // False when the file cannot be read; *exists tells a missing file (which

@@ -21,6 +21,7 @@
 #include "launcher/model/launcher_settings_table.h"
 #include "base/file_replace.h"
 #include "base/ranged_number.h"
+#include "base/shown_text.h"
 #include "base/text_lines.h"
 #include "services/play/rewind.h"
 
@@ -52,14 +53,12 @@ void ConfigRendererChosen() { s_renderer_kept = false; }
 // ---- values ----
 
 // Why the last value HandleIniConfig refused was refused; the reader adds it
-// to the line's message.
-static char s_refusal[128];
+// to the line's message. What it quotes of the file is printable and cut
+// between characters (text_quoted).
+static std::string s_refusal;
 // What the last value it took was held to, when it was outside its range
 // (Volume = 200 is read as 100): said with the line.
-static char s_notice[160];
-// Set with a refusal when part of the line was taken all the same
-// (WindowSize = 800 sets the width): the line is not ignored whole.
-static bool s_partly_taken;
+static std::string s_notice;
 // The key of the line being read, as written, and its section's name, for
 // those messages.
 static const char* s_key = "";
@@ -72,6 +71,13 @@ static bool s_dry;
 // it: a ';' starts a comment there ("Volume = -5 ; quiet" is -5 for both).
 static std::string word_of(const char* v) { return std::string(text_setting_word(v ? v : "")); }
 
+static std::string held_note(const char* key, const char* text, long long lo, long long hi, long long value,
+                             const char* who) {
+  char note[256];
+  ranged_number_held_note(note, sizeof note, key, text, lo, hi, value, who);
+  return note;
+}
+
 // A decimal number with an optional sign and nothing after it, by the rule
 // every reader of a ranged setting shares (base/ranged_number.h): outside
 // lo..hi it is held to the nearer end and the line says so. False for
@@ -83,12 +89,12 @@ static bool parse_ranged(const char* v, long long lo, long long hi, long long* o
     case RangedRead::kTaken:
       return true;
     case RangedRead::kHeld:
-      ranged_number_held_note(s_notice, sizeof s_notice, s_key, text.c_str(), lo, hi, *out, "the game");
+      s_notice = held_note(s_key, text.c_str(), lo, hi, *out, "the game");
       return true;
     case RangedRead::kNotNumber:
       break;
   }
-  std::snprintf(s_refusal, sizeof s_refusal, "%s", ranged_number_refusal(text.c_str()).c_str());
+  s_refusal = ranged_number_refusal(text.c_str());
   return false;
 }
 
@@ -103,14 +109,11 @@ static bool launchers_key(const char* section, const char* key, const char* valu
   RangedRead how = RangedRead::kTaken;
   const std::string word = word_of(value);
   if (!launcher_setting_parse(*row, value, &v, &how)) {
-    if (row->kind == kSettingBool)
-      std::snprintf(s_refusal, sizeof s_refusal, "%.60s is none of true, false, 1 and 0", word.c_str());
-    else
-      std::snprintf(s_refusal, sizeof s_refusal, "%s", ranged_number_refusal(word.c_str()).c_str());
+    s_refusal = row->kind == kSettingBool ? text_quoted(word) + " is none of true, false, 1 and 0"
+                                          : ranged_number_refusal(word.c_str());
     return false;
   }
-  if (how == RangedRead::kHeld)
-    ranged_number_held_note(s_notice, sizeof s_notice, key, word.c_str(), row->min, row->max, v, "the launcher");
+  if (how == RangedRead::kHeld) s_notice = held_note(key, word.c_str(), row->min, row->max, v, "the launcher");
   return true;
 }
 
@@ -121,8 +124,8 @@ static bool launchers_key(const char* section, const char* key, const char* valu
 // and is said with its line.
 static bool accepted_key(const char* section, const char* key, const char* value) {
   if (launcher_settings_row(section, key)) return launchers_key(section, key, value);
-  std::snprintf(s_notice, sizeof s_notice, "neither the game nor the launcher reads %.40s in [%.20s]; the line changes nothing",
-                key, section);
+  s_notice = "neither the game nor the launcher reads " + text_quoted(key, 40) + " in [" + text_quoted(section, 20) +
+             "]; the line changes nothing";
   return true;
 }
 
@@ -165,7 +168,7 @@ static bool parse_window_size(const char* value) {
     return true;
   }
   if (!*v) {
-    std::snprintf(s_refusal, sizeof s_refusal, "an empty value is no window size (Auto or WidthxHeight)");
+    s_refusal = "an empty value is no window size (Auto or WidthxHeight)";
     return false;
   }
   const char* x = std::strchr(v, 'x');
@@ -173,27 +176,23 @@ static bool parse_window_size(const char* value) {
   long long w = 0, h = 0;
   const RangedRead wr = ranged_number_read(width.c_str(), 0, kConfigMaxWindowSide, &w);
   if (wr == RangedRead::kNotNumber) {
-    std::snprintf(s_refusal, sizeof s_refusal, "a width of %.40s is not a whole number", width.c_str());
+    s_refusal = "a width of " + text_quoted(width, 40) + " is not a whole number";
     return false;
   }
-  // One number alone sets the width, and the line is named for the height
-  // it lacks.
+  // One number alone is no size: the window keeps the WindowScale size, so
+  // the line is ignored whole and said so.
   if (!x || x[1] < '0' || x[1] > '9') {
-    g_config.window_width = (int32_t)w;
-    std::snprintf(s_refusal, sizeof s_refusal,
-                  "%.40s names a width but no height (WidthxHeight): the game takes the width %lld, not a height",
-                  v, w);
-    s_partly_taken = true;
+    s_refusal = text_quoted(v, 40) + " names a width but no height (WidthxHeight)";
     return false;
   }
   const RangedRead hr = ranged_number_read(x + 1, 0, kConfigMaxWindowSide, &h);
   if (hr == RangedRead::kNotNumber) {
-    std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is not a whole number", x + 1);
+    s_refusal = "a height of " + text_quoted(x + 1, 40) + " is not a whole number";
     return false;
   }
   if (wr == RangedRead::kHeld || hr == RangedRead::kHeld)
-    std::snprintf(s_notice, sizeof s_notice, "%s = %.60s is outside 0..%d; the game uses %lldx%lld", s_key, v,
-                  kConfigMaxWindowSide, w, h);
+    s_notice = std::string(s_key) + " = " + text_quoted(v) + " is outside 0.." + std::to_string(kConfigMaxWindowSide) +
+               "; the game uses " + std::to_string(w) + "x" + std::to_string(h);
   g_config.window_width = (int32_t)w;
   g_config.window_height = (int32_t)h;
   return true;
@@ -221,7 +220,7 @@ static bool parse_output_method(const char* value) {
       g_config.output_method = i;
       return true;
     }
-  std::snprintf(s_refusal, sizeof s_refusal, "%.60s is none of SDL, SDL-Software and OpenGL", v);
+  s_refusal = text_quoted(v) + " is none of SDL, SDL-Software and OpenGL";
   return false;
 }
 
@@ -259,9 +258,8 @@ static bool handle_video_shared(const char* key, char* value) {
 }
 
 bool HandleIniConfig(int section, const char* key, char* value) {
-  s_refusal[0] = 0;
-  s_notice[0] = 0;
-  s_partly_taken = false;
+  s_refusal.clear();
+  s_notice.clear();
   if (!key || !value) return false;
   s_key = key;
   switch (section) {
@@ -295,7 +293,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         uint16_t n = 0;
         if (!set_ranged(&n, value, kConfigMinAudioSamples, kConfigMaxAudioSamples)) return false;
         if (n & (n - 1)) {
-          std::snprintf(s_refusal, sizeof s_refusal, "%s is not a power of two", value);
+          s_refusal = text_quoted(word_of(value)) + " is not a power of two";
           return false;
         }
         g_config.audio_samples = n;
@@ -308,7 +306,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       if (StringEqualsNoCase(key, "Autosave")) {  // on or off, not a range: any number but 0 is on
         long long v;
         if (!parse_ranged(value, LLONG_MIN, LLONG_MAX, &v)) return false;
-        s_notice[0] = 0;
+        s_notice.clear();
         g_config.autosave = v != 0;
         return true;
       }
@@ -389,7 +387,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       // A key it skips (an unknown name, one bound already) is said with
       // the line.
       const bool read = s_dry ? HostCommandsKeyMapWalkLine(key, value) : HostCommandsKeyMapLine(key, value);
-      if (read) std::snprintf(s_notice, sizeof s_notice, "%s", HostCommandsKeyMapNote());
+      if (read) s_notice = HostCommandsKeyMapNote();
       return read;
     }
     default:
@@ -458,6 +456,32 @@ static void warn_unreadable(const std::string& path, const std::string& why) {
   else std::fprintf(stderr, "Warning: Unable to read %s (%s)\n", path.c_str(), why.c_str());
 }
 
+// What is said of a key line the game ignores, with the reason the reader
+// left in s_refusal: one wording on standard error and in the launcher's
+// footer.
+static std::string refused_note(const char* key, const char* value) {
+  std::string note = "the game cannot read '" + text_quoted(std::string(key) + " = " + value, 80) + "'";
+  if (!s_refusal.empty()) note += ": " + s_refusal;
+  return note + "; it ignores the line";
+}
+
+// What is said of a line that is no setting: before any section, or no
+// "key = value".
+static std::string stray_note(const char* line, bool before_sections) {
+  return "'" + text_quoted(line, 80) + "'" +
+         (before_sections ? " stands before any [section]; the game ignores it"
+                          : " is not a 'key = value' line; the game ignores it");
+}
+
+// What is said of a section header the game does not read.
+static std::string header_note(const char* line, bool named) {
+  if (!named)
+    return "\"" + text_quoted(line, 80) +
+           "\" is not a section header (one is [Name] alone on its line): the game and the launcher ignore the "
+           "settings under it";
+  return "the game knows no section " + text_quoted(line, 60) + ": it and the launcher ignore the settings under it";
+}
+
 // The game's verdict on one key line, taken without changing the settings:
 // why it ignores the line, or what it makes of a value it changes, or empty
 // when it reads the line as written.
@@ -473,10 +497,7 @@ static std::string line_note(int section, const char* key, const char* value) {
   g_config = kept;
   s_deadzone_migrated = kept_migrated;
   std::memcpy(s_player_src_seen, kept_seen, sizeof kept_seen);
-  if (read) return s_notice;
-  std::string note = std::string("the game cannot read '") + key + " = " + value + "'";
-  if (s_refusal[0]) note += std::string(": ") + s_refusal;
-  return s_partly_taken ? note : note + "; it ignores the line";
+  return read ? s_notice : refused_note(key, value);
 }
 
 // Who sees the lines of one load: the settings record (with a message for
@@ -526,9 +547,10 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       section = named ? section_of(name) : kCfgSecInvalid;
       section_name.assign(named ? name : std::string_view());
       if (section == kCfgSecInvalid) {
-        if (!quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+        const std::string note = header_note(line, named);
+        if (!quiet) std::fprintf(stderr, "%s:%d: %s\n", file_shown(path).c_str(), lineno, note.c_str());
         else
-          v.visit(v.user, path, lineno, line, nullptr, nullptr, nullptr);
+          v.visit(v.user, path, lineno, line, nullptr, nullptr, note.c_str());
       }
       continue;
     }
@@ -558,33 +580,27 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       if (section == kCfgSecInvalid) continue;
       const std::string whole = line;
       char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
-      std::string note;
-      if (section == kCfgSecNone)
-        note = "'" + whole + "' stands before any [section]; the game ignores it";
-      else if (!value)
-        note = "'" + whole + "' is not a 'key = value' line; the game ignores it";
-      else
-        note = line_note(section, line, value);
+      const std::string note = section == kCfgSecNone || !value ? stray_note(whole.c_str(), section == kCfgSecNone)
+                                                                : line_note(section, line, value);
       v.visit(v.user, path, lineno, section_name.c_str(), value ? line : whole.c_str(), value,
               note.empty() ? nullptr : note.c_str());
       continue;
     }
     if (section == kCfgSecInvalid) continue;
-    if (section == kCfgSecNone) {
-      std::fprintf(stderr, "%s:%d: Expecting [section]\n", path, lineno);
-      continue;
-    }
-    char* value = SplitKeyValue(line);
+    // Said as the launcher's footer says it: "<file>:<line>: <note>".
+    const std::string shown = file_shown(path);
+    const std::string whole = line;
+    char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
     if (!value) {
-      std::fprintf(stderr, "%s:%d: Expecting 'key=value'\n", path, lineno);
+      std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), lineno,
+                   stray_note(whole.c_str(), section == kCfgSecNone).c_str());
       continue;
     }
     if (HandleIniConfig(section, line, value)) {
-      if (s_notice[0]) std::fprintf(stderr, "%s:%d: %s\n", path, lineno, s_notice);
+      if (!s_notice.empty()) std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), lineno, s_notice.c_str());
       continue;
     }
-    if (s_refusal[0]) std::fprintf(stderr, "%s:%d: Can't parse '%s': %s\n", path, lineno, line, s_refusal);
-    else std::fprintf(stderr, "%s:%d: Can't parse '%s'\n", path, lineno, line);
+    std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), lineno, refused_note(line, value).c_str());
   }
   std::free(text);
   s_section_name = "";

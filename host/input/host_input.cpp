@@ -15,6 +15,7 @@
 #include "host/config/host_commands.h"
 #include "host/base/host_globals.h"
 #include "host/base/host_switches.h"
+#include "base/ranged_number.h"
 #include "host/video/picture_dumps.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
@@ -359,8 +360,10 @@ static SDL_JoystickID s_selftest_id = 0;
 static SDL_Joystick* s_selftest_pad = nullptr;
 
 void host_selftest_pad_attach() {
+  // Read by the self-tests' rule (which says what it makes of the value).
   const char* v = HostGetenv("OVERLAY_SELFTEST_PAD");
-  if (!v || !*v || std::strtol(v, nullptr, 0) < 0) return;
+  long long frame = 0;
+  if (!v || ranged_number_read(v, 0, kSwitchFrameMost, &frame) == RangedRead::kNotNumber) return;
   SDL_VirtualJoystickDesc desc;
   SDL_INIT_INTERFACE(&desc);
   desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;

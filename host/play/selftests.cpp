@@ -28,11 +28,11 @@ SelftestState s;
 // Pad bits the browser reads.
 constexpr uint32_t kButtonA = 0x100, kButtonX = 0x200;
 
+// The frame a self-test switch names, or -1 when it is unset or ignored.
 long frame_switch(const char* name) {
-  const char* v = HostGetenv(name);
-  if (!v) return -1;
-  long n = std::strtol(v, nullptr, 0);
-  return n < 0 ? -1 : n;
+  long long n = -1;
+  HostSwitchNumber(name, 0, kSwitchFrameMost, &n);
+  return (long)n;
 }
 
 void read_switches() {

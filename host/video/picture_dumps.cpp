@@ -186,9 +186,9 @@ DumpState s_dump;
 }  // namespace
 
 static long switch_number(const char* name, long fallback) {
-  const char* v = HostGetenv(name);
-  if (!v || !*v) return fallback;
-  return std::strtol(v, nullptr, 0);
+  long long n = fallback;
+  HostSwitchNumber(name, 0, kSwitchFrameMost, &n, true);
+  return (long)n;
 }
 
 void host_present_dumps_reset() {

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
+#include "base/shown_text.h"
 #include "services/overlay/osd.h"
 
 RendererFuncs g_renderer_funcs;
@@ -69,11 +71,11 @@ static int choice(Say say) {
   for (int i = 0; i < g_renderer_count; ++i)
     if (std::strcmp(g_renderer_id[i], want) == 0) return i;
   if (say != Say::kNothing && std::strcmp(want, "auto") != 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, "Renderer '%s' is not available in this build; using %s", want,
-                  g_renderer_label[0]);
-    std::fprintf(stderr, "[video] %s\n", text);
-    if (say == Say::kLogAndDisplay) snes_osd_queue_wrapped(text, 8000);
+    // The launcher's footer's words (without its file and line).
+    const std::string text = "Renderer '" + text_quoted(want, 40) + "' is not available in this build; the game uses " +
+                             g_renderer_label[0];
+    std::fprintf(stderr, "[video] %s\n", text.c_str());
+    if (say == Say::kLogAndDisplay) snes_osd_queue_wrapped(text.c_str(), 8000);
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "base/shown_text.h"
 #include "base/player_files.h"
 #include "base/text_lines.h"
 
@@ -108,7 +109,7 @@ void add_line(std::string* list, const std::string& line) {
 void take_line(void*, const KeybindsLine& l) {
   if (l.player >= 0 && l.player < 2 && l.row >= 0) s_binds[l.player][l.row] = l.code;
   if (!l.note) return;
-  const std::string text = std::string(s_ini_path) + ":" + std::to_string(l.line) + ": " + l.note;
+  const std::string text = file_shown(s_ini_path) + ":" + std::to_string(l.line) + ": " + l.note;
   add_line(&s_notes, text);
   if (l.player >= 0 && l.player < 2) add_line(&s_player_notes[l.player], text);
 }
@@ -148,10 +149,11 @@ bool zazoviru_keybinds_walk(const char* path, KeybindsLineVisit visit, void* use
     if (l.player < 0) continue;
     char* name;
     char* value;
-    char note[320];
+    // What it quotes of the line is printable and cut between characters.
+    std::string note;
     if (!text_cut_key_value(line, &name, &value, kTextLineBlanks)) {
-      std::snprintf(note, sizeof note, "'%.60s' is not a 'button = key' line; it is skipped", line);
-      l.note = note;
+      note = "'" + text_quoted(line) + "' is not a 'button = key' line; it is skipped";
+      l.note = note.c_str();
       visit(user, l);
       continue;
     }
@@ -160,14 +162,14 @@ bool zazoviru_keybinds_walk(const char* path, KeybindsLineVisit visit, void* use
     for (int r = 0; r < kKeybindsRows; ++r)
       if (!std::strcmp(name, s_buttons[r])) l.row = r;
     if (l.row < 0) {
-      std::snprintf(note, sizeof note, "'%.40s' is no button of the pad; the line is skipped", name);
-      l.note = note;
+      note = "'" + text_quoted(name, 40) + "' is no button of the pad; the line is skipped";
+      l.note = note.c_str();
     } else {
       l.code = zazoviru_keybinds_scancode_of(value);
       // "None" (in any case, or nothing) leaves the button unbound on purpose.
       if (!l.code && *value && strcasecmp(value, "None") != 0) {
-        std::snprintf(note, sizeof note, "'%.40s' names no key; %s stays unbound", value, s_buttons[l.row]);
-        l.note = note;
+        note = "'" + text_quoted(value, 40) + "' names no key; " + s_buttons[l.row] + " stays unbound";
+        l.note = note.c_str();
       }
     }
     visit(user, l);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/player_files.h"
+#include "base/shown_text.h"
 #include "base/text_lines.h"
 #include "base/utf8_cut.h"
 
@@ -61,11 +62,12 @@ bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>*
   return ok;
 }
 
-// One refused line by file and number, with what the game makes of it.
+// One refused line by file and number, with what the game makes of it: the
+// reader's own note, as standard error has it.
 static std::string refused_line(const LauncherConfigEntry& e) {
   const bool broken = text_section_header(e.section, nullptr) != TextHeader::kNamed;
-  std::string text = e.file + ":" + std::to_string(e.line) + ": ";
-  if (!e.key.empty())
+  std::string text = file_shown(e.file.c_str()) + ":" + std::to_string(e.line) + ": ";
+  if (!e.key.empty() || !e.note.empty())
     text += e.note;
   else if (broken)
     text += "\"" + e.section + "\" is not a section header (one is [Name] alone on its line): the game and the "
@@ -87,7 +89,7 @@ int launcher_config_refused_note(const char* path, char* out, size_t size) {
   if (refused.empty() && !unreadable) return 0;
   // Every line, one to a line, as many as the room holds (the footer shows
   // the first, the hover all); then how many more.
-  std::string text = unreadable ? std::string(file) + ": the game cannot read it (" + why +
+  std::string text = unreadable ? file_shown(file) + ": the game cannot read it (" + why +
                                       "): it plays with its built-in settings, and a change made here is not kept"
                                 : refused_line(refused.front());
   size_t listed = unreadable ? 0 : 1;
@@ -139,7 +141,8 @@ int launcher_config_renderer_note(const char* path, const char* const* ids, cons
   if (want.empty() || want == "auto") return 0;
   for (int i = 0; i < count; ++i)
     if (ids[i] && want == ids[i]) return 0;
-  const std::string text = last->file + ":" + std::to_string(last->line) + ": Renderer '" + want +
+  const std::string text = file_shown(last->file.c_str()) + ":" + std::to_string(last->line) + ": Renderer '" +
+                           text_quoted(want, 40) +
                            "' is not available in this build; the game uses " + (labels[0] ? labels[0] : "Auto");
   if (out && size) utf8_copy_cut(out, size, text.c_str());
   return 1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/crc32.h"
+#include "base/ranged_number.h"
 #include "services/diag/dump_files.h"
 #include "runtime/core/frames/frame_hooks.h"
 #include "snes/video/ppu.h"
@@ -46,11 +47,13 @@ static void write_dump(const char* path, const void* data, size_t length) {
   if (dump_write_file(path, data, length, &why) != kDumpWritten) say_failure(path, why);
 }
 
+// A frame by the settings' rule for a ranged number: 010 is ten, and 0x10,
+// 5px or a negative is said and not taken as another frame.
 static uint32_t env_frame(const char* name, uint32_t fallback) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  unsigned long long n = std::strtoull(v, nullptr, 0);
-  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)n;
+  long long n = fallback;
+  std::string said;
+  ranged_number_switch(name, 0, 0xFFFFFFFFll, &n, &said);
+  return (uint32_t)n;
 }
 
 static bool env_is_one(const char* name) {

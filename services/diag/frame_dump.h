@@ -5,8 +5,10 @@
 //
 // Switches, read from the environment by FrameDump_Init:
 //   RERIRERIRU_FRAMEDUMP_PIXELS  "1": pictures (and video files) on
-//   RERIRERIRU_FRAMEDUMP_START   first frame (decimal, 0x hex, 0 octal; default 0)
-//   RERIRERIRU_FRAMEDUMP_END     last frame, inclusive (default 0xFFFFFFFF)
+//   RERIRERIRU_FRAMEDUMP_START   first frame (a whole number; default 0)
+//   RERIRERIRU_FRAMEDUMP_END     last frame, inclusive (default 4294967295)
+// A frame outside 0..4294967295 is held to it, and a value that is no whole
+// number is ignored, both said on standard error (base/ranged_number.h).
 //   RERIRERIRU_FRAMEDUMP_VIDEO   "1": video files too (read at every call)
 #pragma once
 

@@ -1,6 +1,8 @@
 // A text from outside as a message quotes it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "base/shown_text.h"
@@ -31,6 +33,40 @@ TEST(ShownText, PrintableStandsAndTheRestIsEscaped) {
     SCOPED_TRACE(r.in);
     EXPECT_EQ(text_shown(r.in), r.out);
   }
+}
+
+// A quote from outside keeps whole characters: a cut lands between two,
+// marked, and what is kept is escaped as above.
+TEST(ShownText, AQuoteIsCutBetweenCharacters) {
+  const std::string a39(39, 'a'), e = "\xC3\xA9";  // e acute, two bytes
+  const struct {
+    std::string in;
+    size_t most;
+    std::string out;
+  } rows[] = {
+      {"Volume", 40, "Volume"},
+      {a39 + "b", 40, a39 + "b"},
+      {a39 + e, 40, a39 + "..."},  // not the first byte of the e alone
+      {a39 + "b" + e, 40, a39 + "b..."},
+      {std::string(38, 'a') + e + "z", 40, std::string(38, 'a') + e + "..."},
+      {"\x1B[31mred\x1B[0m", 60, "\\x1B[31mred\\x1B[0m"},
+      {"\xE2\x80\xAE" + std::string(60, 'x'), 60, "\\xE2\\x80\\xAE" + std::string(57, 'x') + "..."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.in);
+    EXPECT_EQ(text_quoted(r.in, r.most), r.out);
+  }
+}
+
+TEST(ShownText, AFileInTheWorkingFolderIsNamedFromIt) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  const std::string dir = here;
+  EXPECT_EQ(file_shown((dir + "/keybinds.ini").c_str()), "keybinds.ini");
+  EXPECT_EQ(file_shown((dir + "/sub/keybinds.ini").c_str()), "sub/keybinds.ini");
+  EXPECT_EQ(file_shown("config.ini"), "config.ini");
+  EXPECT_EQ(file_shown((dir + "x/keybinds.ini").c_str()), dir + "x/keybinds.ini") << "another folder";
+  EXPECT_EQ(file_shown("/elsewhere/\x1B.ini"), "/elsewhere/\\x1B.ini");
 }
 
 }  // namespace

@@ -86,14 +86,26 @@ struct RangeCase {
   const char* start;
   const char* end;
   uint32_t first, last;  // inclusive, within 0..40
+  const char* said;      // on standard error, "" for nothing
 };
 
+// The frames are whole numbers by the settings' rule: 020 is twenty, not
+// octal; 0x10 and 5px are no number and leave the default; a negative or
+// huge frame is held to 0..4294967295; each is said.
 TEST_F(FrameDumpTest, FrameRangeFromEnvironment) {
   const RangeCase cases[] = {
-      {"0x10", "20", 16, 20},   // hexadecimal start, decimal end
-      {"020", "0x11", 16, 17},  // octal start
-      {"", "", 0, 40},          // empty values keep the defaults
-      {"35", nullptr, 35, 40}, {nullptr, "2", 0, 2},
+      {"16", "20", 16, 20, ""},
+      {"020", "22", 20, 22, ""},
+      {"0x10", "20", 0, 20,
+       "RERIRERIRU_FRAMEDUMP_START = 0x10 is not a whole number; the game ignores it and keeps 0\n"},
+      {"3", "5px", 3, 40,
+       "RERIRERIRU_FRAMEDUMP_END = 5px is not a whole number; the game ignores it and keeps 4294967295\n"},
+      {"-7", "2", 0, 2, "RERIRERIRU_FRAMEDUMP_START = -7 is outside 0..4294967295; the game uses 0\n"},
+      {"38", "99999999999999999999", 38, 40,
+       "RERIRERIRU_FRAMEDUMP_END = 99999999999999999999 is outside 0..4294967295; the game uses 4294967295\n"},
+      {"", "", 0, 40, ""},  // empty values keep the defaults
+      {"35", nullptr, 35, 40, ""},
+      {nullptr, "2", 0, 2, ""},
   };
   std::vector<uint8_t> wram(0x20000, 0);
   for (const RangeCase& c : cases) {
@@ -101,7 +113,10 @@ TEST_F(FrameDumpTest, FrameRangeFromEnvironment) {
     std::error_code ec;
     std::filesystem::remove_all(dump_dir(), ec);
     env_.clear();
+    testing::internal::CaptureStderr();
     init(nullptr, c.start, c.end, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, err.find("framedump: writing")), c.said);
     for (uint32_t f = 0; f <= 40; f++) g_framedump_callback((int32_t)f, wram.data());
     for (uint32_t f = 0; f <= 40; f++)
       EXPECT_EQ(file_exists(frame_file_in(f, ".json")), f >= c.first && f <= c.last) << "frame " << f;

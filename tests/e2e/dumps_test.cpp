@@ -40,7 +40,7 @@ TEST(EndToEndDumps, FrameDumpRangeAndScriptDump) {
       "cd '" + d.string() +
       "' && env SDL_VIDEODRIVER=dummy SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy "
       "RERIRERIRU_RUN_FRAMES=300 RERIRERIRU_DUMP_DIR=dumps/script RERIRERIRU_FRAMEDUMP_PIXELS=1 "
-      "RERIRERIRU_FRAMEDUMP_VIDEO=1 RERIRERIRU_FRAMEDUMP_START=5 RERIRERIRU_FRAMEDUMP_END=0x8 '" +
+      "RERIRERIRU_FRAMEDUMP_VIDEO=1 RERIRERIRU_FRAMEDUMP_START=5 RERIRERIRU_FRAMEDUMP_END=8 '" +
       exe.string() + "' --config config.ini --framedump fd --script script.txt '" +
       std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc' > run.log 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << file_text(d / "run.log");

@@ -386,3 +386,42 @@ TEST(HostSwitches, PrefixesAndEmptyValues) {
   EXPECT_STREQ(HostGetenv("KV_T1"), "host");
   HostSetEnvPrefix(nullptr);
 }
+
+// The number switches (frames, counts) are read by the settings' rule: a
+// whole decimal number, held to its range, said when held or ignored.
+TEST(HostSwitches, NumbersAreReadByTheSettingsRule) {
+  const struct {
+    const char* value;
+    bool taken;
+    long long got;     // when taken or held; else the standing 7 stays
+    const char* said;  // on standard error, "" for nothing
+  } rows[] = {
+      {"40", true, 40, ""},
+      {"010", true, 10, ""},  // decimal, not octal 8
+      {"+3", true, 3, ""},
+      {"0x10", false, 7, "RERIRERIRU_KV_N = 0x10 is not a whole number; the game ignores it\n"},
+      {"5px", false, 7, "RERIRERIRU_KV_N = 5px is not a whole number; the game ignores it\n"},
+      {"1e3", false, 7, "RERIRERIRU_KV_N = 1e3 is not a whole number; the game ignores it\n"},
+      {" 5", false, 7, "RERIRERIRU_KV_N =  5 is not a whole number; the game ignores it\n"},
+      {"-5", true, 1, "RERIRERIRU_KV_N = -5 is outside 1..100; the game uses 1\n"},
+      {"99999999999999999999999", true, 100,
+       "RERIRERIRU_KV_N = 99999999999999999999999 is outside 1..100; the game uses 100\n"},
+      {"\x1b[2J7", false, 7, "RERIRERIRU_KV_N = \\x1B[2J7 is not a whole number; the game ignores it\n"},
+      {"", false, 7, ""},  // an empty switch counts as unset
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    testdir::ScopedEnv env("RERIRERIRU_KV_N", r.value);
+    long long n = 7;
+    CaptureStderr();
+    EXPECT_EQ(HostSwitchNumber("KV_N", 1, 100, &n), r.taken);
+    EXPECT_EQ(GetCapturedStderr(), r.said);
+    EXPECT_EQ(n, r.got);
+  }
+  // With a value that stands, the refusal names it.
+  testdir::ScopedEnv env("RERIRERIRU_KV_N", "ten");
+  long long n = 7;
+  CaptureStderr();
+  EXPECT_FALSE(HostSwitchNumber("KV_N", 1, 100, &n, true));
+  EXPECT_EQ(GetCapturedStderr(), "RERIRERIRU_KV_N = ten is not a whole number; the game ignores it and keeps 7\n");
+}

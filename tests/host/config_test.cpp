@@ -76,7 +76,7 @@ TEST(ConfigReader, Lines) {
        }},
       {"held and refused", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = x\nSourceP2 = 3\nAnything = x\n",
        "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
-       "config.ini:4: Can't parse 'SourceP1': x is not a whole number\n"
+       "config.ini:4: the game cannot read 'SourceP1 = x': x is not a whole number; it ignores the line\n"
        "config.ini:5: SourceP2 = 3 is outside 0..2; the game uses 2\n"
        "config.ini:6: neither the game nor the launcher reads Anything in [Controller]; the line changes nothing\n",
        [] {
@@ -87,22 +87,24 @@ TEST(ConfigReader, Lines) {
          EXPECT_FALSE(ConfigHasPlayerSource(0));
          EXPECT_FALSE(ConfigHasPlayerSource(8));
        }},
-      // The width is taken all the same, and the line says so.
+      // A width alone is no window size: the line is ignored whole (the
+      // window keeps its WindowScale size), and says so.
       {"window size alone", "[Graphics]\nWindowSize = 1280\n",
-       "config.ini:2: Can't parse 'WindowSize': 1280 names a width but no height (WidthxHeight): the game takes the "
-       "width 1280, not a height\n",
+       "config.ini:2: the game cannot read 'WindowSize = 1280': 1280 names a width but no height (WidthxHeight); it "
+       "ignores the line\n",
        [] {
-         EXPECT_EQ(g_config.window_width, 1280);
+         EXPECT_EQ(g_config.window_width, 0);
          EXPECT_EQ(g_config.window_height, 0);
        }},
       {"line forms", "Volume = 5\n[Bogus]\nVolume = 6\nnot a pair\n[sound]\nVolume 7\n  volume=8 # comment; not this\n",
-       "config.ini:1: Expecting [section]\nconfig.ini:2: Invalid .ini section [Bogus]\nconfig.ini:6: Expecting "
-       "'key=value'\n",
+       "config.ini:1: 'Volume = 5' stands before any [section]; the game ignores it\n"
+       "config.ini:2: the game knows no section [Bogus]: it and the launcher ignore the settings under it\n"
+       "config.ini:6: 'Volume 7' is not a 'key = value' line; the game ignores it\n",
        [] { EXPECT_EQ(g_config.volume, 8); }},
       {"hash ends a value", "[Netplay]\nPlayerName = Bob # the host\n", "",
        [] { EXPECT_STREQ(g_config.player_name, "Bob"); }},
       {"booleans", "[Graphics]\nvsync = OFF\nNewRenderer = yes\nWidescreen = maybe\n[Diagnostics]\nCoverageCapture = on\n",
-       "config.ini:4: Can't parse 'Widescreen'\n",
+       "config.ini:4: the game cannot read 'Widescreen = maybe'; it ignores the line\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
          EXPECT_TRUE(g_config.new_renderer);
@@ -116,7 +118,7 @@ TEST(ConfigReader, Lines) {
        "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = y\n[Features]\nA = 1\n"
        "[Rewind]\nDept = 100\n[Controller]\nSourcP1 = 1\nGuidP1 = 0300\n[Video]\nFrameBlend = 1\n",
        "config.ini:5: neither the game nor the launcher reads Whatever in [Emulation]; the line changes nothing\n"
-       "config.ini:9: Can't parse 'A'\n"
+       "config.ini:9: the game cannot read 'A = 1'; it ignores the line\n"
        "config.ini:11: neither the game nor the launcher reads Dept in [Rewind]; the line changes nothing\n"
        "config.ini:13: neither the game nor the launcher reads SourcP1 in [Controller]; the line changes nothing\n",
        [] {
@@ -132,7 +134,7 @@ TEST(ConfigReader, Lines) {
        "[Sound]\nVolume = -5 ; quiet\n[Graphics]\nVSync = 0 ; off\nWindowScale = 4;big\nShader = a;b.glslp\n"
        "Renderer = soft;ware\n[Rewind]\nDepth = 2junk ; no\n",
        "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
-       "config.ini:9: Can't parse 'Depth': 2junk is not a whole number\n",
+       "config.ini:9: the game cannot read 'Depth = 2junk ; no': 2junk is not a whole number; it ignores the line\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.vsync, 0);
@@ -142,13 +144,13 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.rewind_depth, 60);
        }},
       {"gamepad section", "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
-       "config.ini:3: Can't parse 'EnableGamepad9'\n",
+       "config.ini:3: the game cannot read 'EnableGamepad9 = yes'; it ignores the line\n",
        [] {
          EXPECT_TRUE(g_config.enable_gamepad[2]);
          EXPECT_EQ(g_config.gamepad_deadzone, 3277);
          EXPECT_TRUE(ConfigDeadzoneMigrated());
        }},
-      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n", "config.ini:3: Can't parse 'NoSuchCommand'\n",
+      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n", "config.ini:3: the game cannot read 'NoSuchCommand = F6'; it ignores the line\n",
        [] { EXPECT_EQ(FindCmdForSdlKey(SDLK_F5, 0), kCmdTurbo); }},
   };
   TempDir dir;
@@ -173,7 +175,7 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
     const char* section;
     const char* key;
     const char* value;
-    const char* refusal;  // the reason after "Can't parse 'key': ", null when accepted
+    const char* refusal;  // the reason after "the game cannot read 'key = value': ", null when accepted
     std::function<long long()> field;
     long long want;
     const char* said = nullptr;  // what is said of a value held to its range
@@ -275,7 +277,8 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value);
     std::string err = parse_text(dir, std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n");
     std::string want =
-        c.refusal ? dir / ("config.ini:2: Can't parse '" + std::string(c.key) + "': " + c.refusal + "\n")
+        c.refusal ? dir / ("config.ini:2: the game cannot read '" + std::string(c.key) + " = " + c.value +
+                           "': " + c.refusal + "; it ignores the line\n")
         : c.said  ? dir / ("config.ini:2: " + std::string(c.said) + "\n")
                   : "";
     EXPECT_EQ(err, want);
@@ -300,7 +303,9 @@ TEST(ConfigReader, IncludeGraphsEndAtOnce) {
     for (int k = 0; k < n; ++k) includes += "!include c" + std::to_string(k) + ".ini\n";
     for (int k = 0; k < n; ++k) write_text(dir / ("c" + std::to_string(k) + ".ini"), "[Clique]\n" + includes);
     std::string err = parse_text(dir, includes);
-    EXPECT_EQ(count(err, "Invalid .ini section [Clique]"), (size_t)n) << err;
+    EXPECT_EQ(count(err, ":1: the game knows no section [Clique]: it and the launcher ignore the settings under it\n"),
+              (size_t)n)
+        << err;
     EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "c1.ini") + " (already read)\n")) << err;
     EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "c0.ini") + " (it includes itself)\n"));
   }
@@ -362,7 +367,7 @@ TEST(ConfigReader, IncludesNestAtMostElevenLevels) {
   EXPECT_EQ(g_config.audio_channels, 1);  // back in the including file's [Sound]
   EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "inc12.ini") + "\n")) << err;
   EXPECT_FALSE(has(err, "inc13"));
-  EXPECT_TRUE(has(err, "with space.ini:1: Expecting [section]\n"));
+  EXPECT_TRUE(has(err, "with space.ini:1: 'Volume = 3' stands before any [section]; the game ignores it\n"));
   parse_text(dir, "[Sound]\n!include missing.ini\n");
   CaptureStderr();
   ParseConfigFile((dir / "config.ini").c_str());

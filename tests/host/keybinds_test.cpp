@@ -77,12 +77,12 @@ TEST(Keybinds, ReadingRules) {
   // Each line it skips, or a key it cannot name, is said with the file and
   // the line (the display hears of the first); "None" is no complaint.
   const std::string err = testing::internal::GetCapturedStderr(), file = dir / "keybinds.ini";
-  EXPECT_NE(err.find("[Keybinds] " + file + ":8: 'bogus' names no key; left stays unbound\n"), std::string::npos)
+  EXPECT_NE(err.find(file + ":8: 'bogus' names no key; left stays unbound\n"), std::string::npos)
       << err;
-  EXPECT_NE(err.find("[Keybinds] " + file + ":9: 'nonsense' is no button of the pad; the line is skipped\n"),
+  EXPECT_NE(err.find(file + ":9: 'nonsense' is no button of the pad; the line is skipped\n"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("[Keybinds] " + file + ":10: 'no equals' is not a 'button = key' line; it is skipped\n"),
+  EXPECT_NE(err.find(file + ":10: 'no equals' is not a 'button = key' line; it is skipped\n"),
             std::string::npos)
       << err;
   EXPECT_EQ(err.find(":4:"), std::string::npos) << err;
@@ -99,6 +99,32 @@ TEST(Keybinds, ReadingRules) {
   EXPECT_EQ(keybinds_get_button(3, 4), SDL_SCANCODE_TAB);    // after an overlong line
   EXPECT_STREQ(keybinds_button_name(12), "?");
   EXPECT_EQ(keybinds_button_count(), 12);
+}
+
+// keybinds.ini is named as config.ini is, by its place from the working
+// folder, the same on standard error, on the display and in the launcher's
+// notes; what a line quotes of itself prints as itself.
+TEST(Keybinds, ALineIsNamedAsConfigIniLinesAreAndPrintable) {
+  TempDir dir;
+  testdir::ScopedCwd in_dir(dir.path);
+  write_text(dir / "keybinds.ini", "[player1]\na = \x1b[31m\nb\xE2\x80\xAE = Z\n");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  snes_osd_reset();
+  keybinds_init_at((dir / "keybinds.ini").c_str());
+  zazoviru_keybinds_init((dir / "keybinds.ini").c_str());
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string first = "keybinds.ini:2: '\\x1B[31m' names no key; a stays unbound",
+                    second = "keybinds.ini:3: 'b\\xE2\\x80\\xAE' is no button of the pad; the line is skipped";
+  EXPECT_EQ(err, first + "\n" + second + "\n");
+  // The display wraps its lines; the words are the same.
+  std::string shown = snes_osd_message_text();
+  for (char& c : shown)
+    if (c == '\n') c = ' ';
+  EXPECT_EQ(shown.rfind(first, 0), 0u) << shown;
+  EXPECT_EQ(std::string(zazoviru_keybinds_notes()), first + "\n" + second);
+  snes_osd_reset();
 }
 
 TEST(Keybinds, ExtraPlayersAreWrittenWhenNamedOrBound) {

@@ -194,8 +194,9 @@ TEST(SelftestPad, AttachedOnlyWithTheSwitchAndAloneInSeatOne) {
   ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD));
   HostConfig saved = g_config;
   g_config.enable_gamepad[0] = true;
-  {
-    testdir::ScopedEnv off("RERIRERIRU_OVERLAY_SELFTEST_PAD", "-1");
+  // Unset, or no frame (the self-tests' reader says so): no pad.
+  for (const char* value : {(const char*)nullptr, "0x10", "5px"}) {
+    testdir::ScopedEnv off("RERIRERIRU_OVERLAY_SELFTEST_PAD", value);
     testing::internal::CaptureStderr();
     host_selftest_pad_attach();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

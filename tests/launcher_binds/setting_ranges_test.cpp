@@ -215,10 +215,7 @@ TEST(SettingRanges, EachSettingHasOneRangeInEveryReader) {
                                      : std::string(c.key) + " = " + std::to_string(c.lo - 1) + " is outside " +
                                            std::to_string(c.lo) + ".." + std::to_string(c.hi) + "; " + who + " uses " +
                                            std::to_string(c.lo);
-      EXPECT_EQ(said, path + ":2: " + (empty ? "Can't parse '" + std::string(c.key) +
-                                                   "': an empty value is not a whole number"
-                                             : note) +
-                          "\n");
+      EXPECT_EQ(said, path + ":2: " + note + "\n") << "one wording on standard error and in the footer";
       char footer[512];
       EXPECT_EQ(launcher_config_refused_note(path.c_str(), footer, sizeof footer), 1) << "the footer";
       EXPECT_EQ(std::string(footer), path + ":2: " + note);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/config/host_commands.h"
 #include "launcher/model/launcher_config.h"
@@ -94,6 +95,56 @@ TrovikLauncherCSettings baseline() {
   return s;
 }
 
+// One refusal, one wording: the game's standard error and the launcher's
+// footer say a line the same way, and what they quote of it prints as
+// itself (control bytes, an escape sequence, a direction mark or a byte
+// that is no UTF-8 escaped; a long value cut between characters).
+TEST(SettingsTable, TheGameAndTheFooterSayALineInOneWordingAndPrintable) {
+  const std::string e = "\xC3\xA9", long_word = std::string(38, 'a') + e + "zz";
+  const struct {
+    std::string text, note;  // the note after "<file>:"
+  } rows[] = {
+      {"[Sound]\nVolume = \x1b[31m9\n",
+       "2: the game cannot read 'Volume = \\x1B[31m9': \\x1B[31m9 is not a whole number; it ignores the line"},
+      {"[Graphics]\nOutputMethod = \xE2\x80\xAEGL\n",
+       "2: the game cannot read 'OutputMethod = \\xE2\\x80\\xAEGL': \\xE2\\x80\\xAEGL is none of SDL, "
+       "SDL-Software and OpenGL; it ignores the line"},
+      {"[Graphics]\nWindowSize = " + long_word + "x10\n",
+       "2: the game cannot read 'WindowSize = " + long_word + "x10': a width of " + std::string(38, 'a') + e +
+           "... is not a whole number; it ignores the line"},
+      {"[Sound]\nVolume = 7\xFF\n",
+       "2: the game cannot read 'Volume = 7\\xFF': 7\\xFF is not a whole number; it ignores the line"},
+      {"[Rewind]\nDe\x07pt = 1\n",
+       "2: neither the game nor the launcher reads De\\x07pt in [Rewind]; the line changes nothing"},
+      {"[Sou\x1bnd]\nVolume = 5\n",
+       "1: the game knows no section [Sou\\x1Bnd]: it and the launcher ignore the settings under it"},
+      {"[Sound]\nno\x1b line\n", "2: 'no\\x1B line' is not a 'key = value' line; the game ignores it"},
+      {"[KeyMap]\nTurbo = Shift+Bo\x1bgus\n", "2: Unknown key: 'Bo\\x1Bgus'"},
+  };
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  const HostConfig before = g_config;
+  // The footer's note, then standard error at the game's own reading.
+  auto footer_and_said = [&](const std::string& text) {
+    const std::string path = dir.write("config.ini", text);
+    char note[1024];
+    launcher_config_refused_note(path.c_str(), note, sizeof note);
+    testing::internal::CaptureStderr();
+    ParseOneConfigFile(path.c_str(), 0);
+    return std::make_pair(std::string(note), testing::internal::GetCapturedStderr());
+  };
+  const std::string file = dir / "config.ini";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.note);
+    const auto [footer, said] = footer_and_said(row.text);
+    EXPECT_EQ(footer, file + ":" + row.note);
+    EXPECT_EQ(said, footer + "\n") << "standard error says it as the footer does";
+  }
+  g_config = before;
+  HostCommandsReset();
+  HostCommandsAddDefaults();
+}
+
 // Every line the game's reader ignores or reads otherwise than written is
 // named in the launcher's footer as its header refusals are, by file and
 // line with what the game makes of it (standard error says it once, at the
@@ -140,10 +191,10 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
       {"[Emulation]\nDepth = 100\nRunAhead = 1\n",
        "2: neither the game nor the launcher reads Depth in [Emulation]; the line changes nothing"},
       {"[Controller.Pad 1]\nControls = A\n", nullptr},
-      // The width alone is taken, and said so.
+      // A width alone is no window size: the line is ignored, and said so.
       {"[Graphics]\nWindowSize = 800\n",
-       "2: the game cannot read 'WindowSize = 800': 800 names a width but no height (WidthxHeight): the game takes "
-       "the width 800, not a height"},
+       "2: the game cannot read 'WindowSize = 800': 800 names a width but no height (WidthxHeight); it ignores the "
+       "line"},
       // One reading for the game and the launcher: a ';' starts a comment.
       {"[Sound]\nVolume = -5 ; quiet\n", "2: Volume = -5 is outside 0..100; the game uses 0"},
       {"[Graphics]\nWindowScale = 3 ; big\nVSync = 0 ; off\n", nullptr},
@@ -437,7 +488,7 @@ TEST(SettingsTable, ASectionHeaderCountsAsTheGameReadsIt) {
     ASSERT_TRUE(ParseOneConfigFile(path.c_str(), 0));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_config.window_scale == 5, row.game_reads);
-    EXPECT_EQ(said.find(path + ":3: Invalid .ini section") != std::string::npos, !row.game_reads) << said;
+    EXPECT_EQ(said.find(path + ":3: ") != std::string::npos, !row.game_reads) << said;
     // The launcher's reader, and its footer.
     TrovikLauncherCConfig cfg = snes_config(path);
     TrovikLauncherCSettings s = baseline();
@@ -447,7 +498,7 @@ TEST(SettingsTable, ASectionHeaderCountsAsTheGameReadsIt) {
     char note[512];
     EXPECT_EQ(launcher_config_refused_note(path.c_str(), note, sizeof note), row.game_reads ? 0 : 1);
     if (!row.game_reads) {
-      EXPECT_EQ(std::string(note).rfind(path + ":3: ", 0), 0u) << note;
+      EXPECT_EQ(std::string(note) + "\n", said) << "one wording on standard error and in the footer";
     }
     // The launcher's writer: the new value lands where the game reads it;
     // the player's header line stays as written.

@@ -185,7 +185,7 @@ TEST_F(PlayWindow, StartUpMessagesAreEachSeen) {
       {"a damaged save record, old OpenGL", quiet + gl, kImage, old_gl, false, true, "Record saves/save.srm.image",
        "OpenGL failed; using Auto", 12000},
       {"a mistyped renderer, a shader with SDL's output", quiet + "[Graphics]\nRenderer = vulcan\nShader = a.glslp\n",
-       kImage, {}, false, false, "Renderer 'vulcan' is not available in this build; using Auto",
+       kImage, {}, false, false, "Renderer 'vulcan' is not available in this build; the game uses Auto",
        "Shader not used: shaders need the OpenGL output", 8000},
       {"a shader that cannot load, a large rewind ring", quiet + gl + "Shader = nosuch.glslp\n" + big_ring, kImage, {},
        false, false, "Shader nosuch.glslp could not be loaded; playing without it", "Rewind keeps 600 snapshots in ",

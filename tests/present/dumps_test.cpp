@@ -79,7 +79,7 @@ TEST(PresentDumps, SeriesLogAndSingleScreenshot) {
     testdir::ScopedEnv series("RERIRERIRU_SCREENSHOT_DIR", d.string());
     testdir::ScopedEnv from("RERIRERIRU_SCREENSHOT_FROM", "100");
     testdir::ScopedEnv to("RERIRERIRU_SCREENSHOT_TO", "102");
-    testdir::ScopedEnv every("RERIRERIRU_SCREENSHOT_FRAME", "0x10");
+    testdir::ScopedEnv every("RERIRERIRU_SCREENSHOT_FRAME", "16");
     testdir::ScopedEnv single("RERIRERIRU_SCREENSHOT", (d / "shot.ppm").string());
     host_present_dumps_reset();
     uint32_t black = 0;
