@@ -9,6 +9,7 @@
 #include "host/base/host_paths.h"
 #include "host/base/sdl_compat.h"
 #include "host/base/util.h"
+#include "host/config/qvr_config.h"
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "base/player_files.h"
@@ -45,7 +46,8 @@ static void reset_all() {
 // (the display hears of the first).
 struct GameRead {
   const char* path;
-  bool told;
+  std::string first;  // the first such line, for the display
+  int more;           // and how many follow it
 };
 
 static void take_line(void* user, const KeybindsLine& l) {
@@ -57,10 +59,10 @@ static void take_line(void* user, const KeybindsLine& l) {
   // the working directory when it lies there.
   const std::string text = file_shown(r->path) + ":" + std::to_string(l.line) + ": " + l.note;
   std::fprintf(stderr, "%s\n", text.c_str());
-  if (r->told) return;
-  r->told = true;
-  snes_osd_queue_wrapped(text.c_str(), 8000);
+  if (r->first.empty()) r->first = text;
+  else ++r->more;
 }
+
 
 // False when the file cannot be read; *exists tells a missing file (which
 // is then written with the defaults) from one refused (a pipe, a device, a
@@ -69,11 +71,12 @@ static void take_line(void* user, const KeybindsLine& l) {
 // alike.
 static bool read_file(const char* path, bool* exists) {
   std::string why;
-  GameRead r{path, false};
+  GameRead r{path, "", 0};
   if (!zazoviru_keybinds_walk(path, take_line, &r, &why)) {
     *exists = SayPlayerFileRefused("[Keybinds]", path, why, "the default keys stand");
     return false;
   }
+  ConfigSayOnDisplay(path, r.first, r.more);
   *exists = true;
   return true;
 }

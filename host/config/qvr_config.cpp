@@ -17,12 +17,14 @@
 #include "host/base/host_report.h"
 #include "host/base/util.h"
 #include "launcher/binds/launcher_hotkeys.h"
+#include "launcher/model/launcher_config_read.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_settings_table.h"
 #include "base/file_replace.h"
 #include "base/ranged_number.h"
 #include "base/shown_text.h"
 #include "base/text_lines.h"
+#include "services/overlay/osd.h"
 #include "services/play/rewind.h"
 
 HostConfig g_config;
@@ -451,6 +453,39 @@ static std::string include_refusal(const char* resolved, int depth) {
   return "";
 }
 
+// What one reading of a settings file said on standard error, for the
+// display to say too when play starts: the first line, and how many more.
+struct ConfigSaid {
+  std::string first;
+  int more = 0;
+};
+static ConfigSaid s_said;
+
+static void say_line(const char* path, int lineno, const std::string& note) {
+  const std::string text = file_shown(path) + ":" + std::to_string(lineno) + ": " + note;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (s_said.first.empty()) s_said.first = text;
+  else ++s_said.more;
+}
+
+void ConfigSayOnDisplay(const char* file, const std::string& first, int more) {
+  if (first.empty()) return;
+  snes_osd_queue_wrapped(first.c_str(), 8000);
+  // A message of its own: the display holds four short lines.
+  if (more)
+    snes_osd_queue_wrapped(("(and " + std::to_string(more) + " more such line" + (more > 1 ? "s" : "") + " in " +
+                            file_shown(file) + ", named on standard error)")
+                               .c_str(),
+                           5000);
+}
+
+// The display hears what standard error heard: with no launcher (an image
+// on the command line) it is the only place the player looks.
+static void say_on_display(const char* path) {
+  ConfigSayOnDisplay(path, s_said.first, s_said.more);
+  s_said = ConfigSaid{};
+}
+
 static void warn_unreadable(const std::string& path, const std::string& why) {
   if (why.empty()) std::fprintf(stderr, "Warning: Unable to read %s\n", path.c_str());
   else std::fprintf(stderr, "Warning: Unable to read %s (%s)\n", path.c_str(), why.c_str());
@@ -548,7 +583,7 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       section_name.assign(named ? name : std::string_view());
       if (section == kCfgSecInvalid) {
         const std::string note = header_note(line, named);
-        if (!quiet) std::fprintf(stderr, "%s:%d: %s\n", file_shown(path).c_str(), lineno, note.c_str());
+        if (!quiet) say_line(path, lineno, note);
         else
           v.visit(v.user, path, lineno, line, nullptr, nullptr, note.c_str());
       }
@@ -588,19 +623,17 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
     }
     if (section == kCfgSecInvalid) continue;
     // Said as the launcher's footer says it: "<file>:<line>: <note>".
-    const std::string shown = file_shown(path);
     const std::string whole = line;
     char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
     if (!value) {
-      std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), lineno,
-                   stray_note(whole.c_str(), section == kCfgSecNone).c_str());
+      say_line(path, lineno, stray_note(whole.c_str(), section == kCfgSecNone));
       continue;
     }
     if (HandleIniConfig(section, line, value)) {
-      if (!s_notice.empty()) std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), lineno, s_notice.c_str());
+      if (!s_notice.empty()) say_line(path, lineno, s_notice);
       continue;
     }
-    std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), lineno, refused_note(line, value).c_str());
+    say_line(path, lineno, refused_note(line, value));
   }
   std::free(text);
   s_section_name = "";
@@ -643,17 +676,28 @@ void ParseConfigFile(const char* path) {
   s_deadzone_migrated = false;
   s_renderer_kept = false;
   HostCommandsReset();
+  s_said = ConfigSaid{};
   if (!ParseOneConfigFile(path, 0)) {
-    if (s_read_failure.empty()) std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
-    else std::fprintf(stderr, "Warning: Unable to read config file %s (%s)\n", path, s_read_failure.c_str());
+    if (s_read_failure.empty()) {
+      std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
+    } else {
+      // A pipe, a folder or a file too large there: said in the launcher's
+      // words, on standard error and on the display.
+      const std::string text = launcher_config_unreadable_words(path, s_read_failure);
+      std::fprintf(stderr, "%s\n", text.c_str());
+      s_said = ConfigSaid{text, 0};
+    }
   }
+  say_on_display(path);
   HostCommandsAddDefaults();
   remember_file_rows(path);
 }
 
 bool ParseConfigFileOnTop(const char* path) {
+  s_said = ConfigSaid{};
   bool ok = ParseOneConfigFile(path, 0);
   if (!ok && !s_read_failure.empty()) warn_unreadable(path, s_read_failure);
+  say_on_display(path);
   HostCommandsAddDefaults();
   refresh_file_rows();
   return ok;

@@ -72,11 +72,14 @@ bool HandleIniConfig(int section, const char* key, char* value);
 // no "key = value" line, or stands before the first section header, comes
 // whole as the key with a null value and its note. Lines under a header the
 // reader refuses are not reported; each refused header is, once, with the
-// header line in place of the section and null key, value and note. 0 when
+// header line in place of the section, null key and value, and its note. 0 when
 // the file cannot be read.
 typedef void (*ConfigLineVisit)(void* user, const char* file, int line, const char* section, const char* key,
                                 const char* value, const char* note);
 int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user);
+// What a settings file's reader said on standard error, on the display when
+// play starts: the first line it named, then how many more followed.
+void ConfigSayOnDisplay(const char* file, const std::string& first, int more);
 // Rewrites path with the settings as they stand (see the writer below).
 // False when it could not, with the reason in why when given ("cannot write
 // config.ini: it is a folder, not a regular file"); said on standard error.

@@ -3,7 +3,9 @@
 // cartridge path; commit hands the settings back and remembers the image.
 #include "launcher/jobs/launcher_model_init.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/jobs/launcher_jobs.h"
 #include "launcher/jobs/launcher_media.h"
@@ -243,12 +245,19 @@ void pick_pad_modes(LauncherModel* m) {
 void pick_cartridge_path(LauncherModel* m, const char* startup) {
   char cached[1024];
   const char* path = startup;
+  std::string gone;
   if (!lm_opens_for_reading(startup) &&
-      (lm_try_cached_rom_name(m->rom_cache_name, cached) ||
-       (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", cached)) ||
-       (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", cached))))
-    path = cached;
+      (lm_try_cached_rom_name(m->rom_cache_name, cached, &gone) ||
+       (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", cached, &gone)) ||
+       (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", cached, &gone))))
+    path = cached, gone.clear();
   launcher_model_set_rom(m, path);
+  // An image remembered but gone (moved, deleted, a folder in its place):
+  // said where the player sees "No ROM loaded", and on standard error.
+  if (!m->rom_selected && !gone.empty()) {
+    std::fprintf(stderr, "[vui] %s\n", gone.c_str());
+    lm_copy_text(m->job_error, sizeof m->job_error, (gone + ". Browse picks the image.").c_str());
+  }
 }
 
 void default_labels(LauncherModel* m) {

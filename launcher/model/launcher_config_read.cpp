@@ -77,6 +77,10 @@ static std::string refused_line(const LauncherConfigEntry& e) {
   return text;
 }
 
+std::string launcher_config_unreadable_words(const char* file, const std::string& why) {
+  return file_shown(file) + ": the game cannot read it (" + why + "): it plays with its built-in settings";
+}
+
 int launcher_config_refused_note(const char* path, char* out, size_t size) {
   if (out && size) out[0] = 0;
   std::vector<LauncherConfigEntry> entries, refused;
@@ -89,8 +93,7 @@ int launcher_config_refused_note(const char* path, char* out, size_t size) {
   if (refused.empty() && !unreadable) return 0;
   // Every line, one to a line, as many as the room holds (the footer shows
   // the first, the hover all); then how many more.
-  std::string text = unreadable ? file_shown(file) + ": the game cannot read it (" + why +
-                                      "): it plays with its built-in settings, and a change made here is not kept"
+  std::string text = unreadable ? launcher_config_unreadable_words(file, why) + ", and a change made here is not kept"
                                 : refused_line(refused.front());
   size_t listed = unreadable ? 0 : 1;
   for (; listed < refused.size() && listed < kLauncherConfigNotesListed; ++listed) {

@@ -13,9 +13,9 @@
 // game's note on the line: why it ignores it, or what it makes of a value
 // it changes; null when it reads the line as written), for every other line
 // it ignores (the whole line as the key, a null value, its note), and for
-// every section header it refuses, with the header line as the section and
-// null key, value and note (nothing under such a header is visited); 0 when
-// path cannot be read.
+// every section header it refuses, with the header line as the section,
+// null key and value, and its note (nothing under such a header is
+// visited); 0 when path cannot be read.
 typedef void (*LauncherConfigVisit)(void* user, const char* file, int line, const char* section,
                                     const char* key, const char* value, const char* note);
 typedef int (*LauncherConfigWalk)(const char* path, LauncherConfigVisit visit, void* user);
@@ -65,6 +65,10 @@ int launcher_config_override_note_in(const std::vector<LauncherConfigEntry>& ent
 // an empty text when there is none.
 constexpr size_t kLauncherConfigNotesListed = 12;
 int launcher_config_refused_note(const char* path, char* out, size_t size);
+// What is said of a settings file there that cannot be read (a pipe, a
+// folder, one too large), by the game and the launcher alike: "<file>: the
+// game cannot read it (<why>): it plays with its built-in settings".
+std::string launcher_config_unreadable_words(const char* file, const std::string& why);
 
 // When the renderer config.ini names (Renderer in [Graphics], [Video] or
 // [Emulation], the last such line) is none of this build's (ids, as the game

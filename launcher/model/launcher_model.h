@@ -4,6 +4,7 @@
 // closes.
 #pragma once
 
+#include <string>
 #include <cstddef>
 #include <cstdint>
 
@@ -425,7 +426,10 @@ const char* launcher_model_rom_path(const LauncherModel* m);
 const char* launcher_model_effective_rom_path(const LauncherModel* m);
 int launcher_model_rom_verified(const LauncherModel* m);
 void lm_persist_cart_rom(const LauncherModel* m);
-bool lm_try_cached_rom_name(const char* name, char out[1024]);
+// The image a sidecar (rom.cfg) names, when it opens; one it names that does
+// not open is said into gone (when given): "rom.cfg names <path>, which
+// cannot be read (<why>)".
+bool lm_try_cached_rom_name(const char* name, char out[1024], std::string* gone = nullptr);
 bool lm_same_cache_name(const char* a, const char* b);
 bool lm_cache_candidate_path(const char* dir, const char* name, char* buf, size_t size);
 void lm_write_sidecar_in_dir(const char* dir, const char* name, const char* value);

@@ -18,6 +18,7 @@
 #include "launcher/model/launcher_model_internal.h"
 #include "base/sha1.h"
 #include "base/sha256.h"
+#include "base/shown_text.h"
 #include "base/text_lines.h"
 
 namespace {
@@ -203,16 +204,21 @@ void lm_persist_cart_rom(const LauncherModel* m) {
     write_line(path, abs.c_str());
 }
 
-bool lm_try_cached_rom_name(const char* name, char out[1024]) {
+bool lm_try_cached_rom_name(const char* name, char out[1024], std::string* gone) {
   const char* dirs[] = {nullptr, lm_executable_dir()};
   for (const char* dir : dirs) {
     if (dir && !dir[0]) continue;
     char path[1100], line[1024];
-    if (!lm_cache_candidate_path(dir, name, path, sizeof path)) continue;
-    if (read_first_line(path, line) && lm_opens_for_reading(line)) {
+    if (!lm_cache_candidate_path(dir, name, path, sizeof path) || !read_first_line(path, line)) continue;
+    std::string why;
+    const int fd = OpenPlayerFile(line, &why);
+    if (fd >= 0) {
+      close(fd);
       std::memcpy(out, line, std::strlen(line) + 1);
       return true;
     }
+    if (gone && gone->empty())
+      *gone = file_shown(path) + " names " + text_shown(line) + ", which cannot be read (" + why + ")";
   }
   return false;
 }

@@ -110,12 +110,16 @@ void confirm_modals(LauncherModel* m, const LauncherTheme& t) {
     ImGui::Text("%s %s %s %s", base_name(live), T("and"), base_name(bak.c_str()), T("will be removed."));
   } else if (s_confirm == 1) {
     ImGui::Text("%s %s", base_name(live), T("will be removed."));
-  } else {
+  } else if (file_size(live) >= 0) {
     ImGui::Text("%s %s %s", base_name(live), T("will be replaced by"), base_name(s_import_path.c_str()));
+  } else {
+    // No save yet: nothing is replaced, nothing kept.
+    ImGui::Text("%s %s %s", base_name(s_import_path.c_str()), T("becomes"), base_name(live));
   }
-  ImGui::TextColored(col(t, kThDimText), "%s",
-                     with_bak ? T("Each is kept beside it as a timestamped .bak file.")
-                              : T("The current save is kept beside it as a timestamped .bak file."));
+  if (s_confirm == 1 || file_size(live) >= 0)
+    ImGui::TextColored(col(t, kThDimText), "%s",
+                       with_bak ? T("Each is kept beside it as a timestamped .bak file.")
+                                : T("The current save is kept beside it as a timestamped .bak file."));
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
   if (ImGui::Button(T(s_confirm == 1 ? "Clear save" : "Replace save"), ImVec2(140, 30))) {

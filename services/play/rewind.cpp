@@ -84,10 +84,14 @@ void draw_strip() {
     snes_ovl_fill_rect(s_strip, kStripW, kStripH, 12, 30, last - 12 + 1, 4, 0xFFE0E0E0u);
   }
   snes_ovl_fill_rect(s_strip, kStripW, kStripH, 0, 132, 512, 44, 0xFF171B25u);
-  snes_ovl_draw_button(s_strip, kStripW, kStripH, 12, 145, 'A', 0xFF6BE06Bu);
-  snes_ovl_draw_text(s_strip, kStripW, kStripH, 36, 150, "SELECT", 0xFFE2E5EBu, 1);
-  snes_ovl_draw_button(s_strip, kStripW, kStripH, 120, 145, 'B', 0xFFFF6B6Bu);
-  snes_ovl_draw_text(s_strip, kStripW, kStripH, 144, 150, "BACK", 0xFFE2E5EBu, 1);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 12, 134, 'A', 0xFF6BE06Bu);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 36, 139, "SELECT", 0xFFE2E5EBu, 1);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 120, 134, 'B', 0xFFFF6B6Bu);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 144, 139, "BACK", 0xFFE2E5EBu, 1);
+  // The pad's A and B are keys that do nothing here (X and Z): the keyboard
+  // has a line of its own, as the save-state browser does.
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 12, 160, "KEYBOARD  LEFT RIGHT: SCRUB  ENTER SPACE: GO BACK  ESC: LEAVE",
+                     0xFFB8BDC8u, 1);
   int hi = s_count - 6 > 0 ? s_count - 6 : 0;
   int first = s_sel - 3 > 0 ? s_sel - 3 : 0;
   if (first > hi) first = hi;

@@ -12,6 +12,7 @@
 #include "host/config/qvr_config.h"
 #include "host/base/sdl_compat.h"
 #include "host_test_util.h"
+#include "services/overlay/osd.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -344,7 +345,8 @@ TEST(ConfigReader, IncludeGraphsEndAtOnce) {
     g_config = HostConfig{};
     CaptureStderr();
     ParseConfigFile(sp.target.c_str());
-    EXPECT_EQ(GetCapturedStderr(), "Warning: Unable to read config file " + sp.target + " (" + sp.reason + ")\n");
+    EXPECT_EQ(GetCapturedStderr(), sp.target + ": the game cannot read it (" + sp.reason +
+                                       "): it plays with its built-in settings\n");
     CaptureStderr();
     EXPECT_FALSE(ParseConfigFileOnTop(sp.target.c_str()));
     EXPECT_EQ(GetCapturedStderr(), "Warning: Unable to read " + sp.target + " (" + sp.reason + ")\n");
@@ -382,6 +384,52 @@ TEST(ConfigReader, IncludesNestAtMostElevenLevels) {
   EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "config.ini") + " (it includes itself)\n"));
   // A folder named by an include is unreadable, not fatal.
   EXPECT_TRUE(has(parse_text(dir, "[Sound]\n!include " + dir.path + "\n"), "Warning: Unable to read " + dir.path));
+}
+
+// What standard error hears of config.ini, the display hears when play
+// starts (with no launcher it is where the player looks): the first line
+// named, and how many more; a file that cannot be read, in the launcher's
+// words.
+TEST(ConfigReader, TheDisplayHearsWhatStandardErrorHears) {
+  TempDir dir;
+  testdir::ScopedCwd in_dir(dir.path);
+  auto shown = [] {
+    std::string text = snes_osd_message_text();
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+    return text;
+  };
+  const std::string first =
+      "config.ini:2: the game cannot read 'Volume = loud': loud is not a whole number; it ignores the line";
+  const struct {
+    std::string text, said, then;  // the display's messages, "" for none
+  } rows[] = {
+      {"[Sound]\nVolume = 50\n", "", ""},
+      {"[Sound]\nVolume = loud\n", first, ""},
+      {"[Sound]\nVolume = loud\n[Graphics]\nWindowSize = 800\nbad\n", first,
+       "(and 2 more such lines in config.ini, named on standard error)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    snes_osd_reset();
+    write_text(dir / "config.ini", r.text);
+    CaptureStderr();
+    ParseConfigFile("config.ini");
+    GetCapturedStderr();
+    EXPECT_EQ(shown(), r.said);
+    snes_osd_end(snes_osd_message_text());  // the next one waiting follows
+    EXPECT_EQ(shown(), r.then);
+  }
+  snes_osd_reset();
+  std::filesystem::remove(dir / "config.ini");
+  ASSERT_EQ(mkfifo((dir / "config.ini").c_str(), 0600), 0);
+  CaptureStderr();
+  ParseConfigFile("config.ini");
+  const std::string said = "config.ini: the game cannot read it (it is a pipe, not a regular file): it plays with its "
+                           "built-in settings";
+  EXPECT_EQ(GetCapturedStderr(), said + "\n");
+  EXPECT_EQ(shown(), said);
+  snes_osd_reset();
 }
 
 TEST(ConfigReader, LocalFileOnTopAndMissingFile) {

@@ -86,7 +86,13 @@ TEST(Keybinds, ReadingRules) {
             std::string::npos)
       << err;
   EXPECT_EQ(err.find(":4:"), std::string::npos) << err;
+  // The display names the first, and says that more follow.
   EXPECT_NE(std::string(snes_osd_message_text()).find("'bogus' names"), std::string::npos) << snes_osd_message_text();
+  snes_osd_end(snes_osd_message_text());  // the next one waiting follows
+  std::string then = snes_osd_message_text();
+  for (char& c : then)
+    if (c == '\n') c = ' ';
+  EXPECT_EQ(then.rfind("(and 3 more such lines in ", 0), 0u) << then;
   snes_osd_reset();
   EXPECT_EQ(keybinds_get_button(1, 8), 0);  // up unbound
   EXPECT_EQ(keybinds_read_player_runner(Keys{SDL_SCANCODE_UP, SDL_SCANCODE_Z}.state, 1), 0x001);

@@ -179,6 +179,27 @@ TEST_F(RomSelect, CacheFilePersistence) {
   EXPECT_STREQ(got, rom.c_str());
   std::remove((exe_ + "/rom.cfg").c_str());
   EXPECT_FALSE(lm_try_cached_rom_name("rom.cfg", got));
+
+  // A launcher started with no image over a rom.cfg whose image is gone (or
+  // a folder in its place) says so where "No ROM loaded" shows, and on
+  // standard error.
+  for (const std::string& gone : {dir_ / "gone.sfc", dir_.path}) {
+    SCOPED_TRACE(gone);
+    write_text(work_ + "/rom.cfg", gone + "\n");
+    testing::internal::CaptureStderr();
+    launcher_model_init(&m(), nullptr, &cfg, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m().rom_selected, 0);
+    const std::string said = "rom.cfg names " + gone + ", which cannot be read (";
+    EXPECT_EQ(std::string(m().job_error).rfind(said, 0), 0u) << m().job_error;
+    EXPECT_NE(std::string(m().job_error).find("). Browse picks the image."), std::string::npos) << m().job_error;
+    EXPECT_EQ(err.rfind("[vui] " + said, 0), 0u) << err;
+  }
+  // A remembered image that is there: nothing to say.
+  write_text(work_ + "/rom.cfg", rom + "\n");
+  launcher_model_init(&m(), nullptr, &cfg, nullptr);
+  EXPECT_STREQ(m().rom_path, rom.c_str());
+  EXPECT_STREQ(m().job_error, "");
 }
 
 TEST(RomPathHelpers, CandidatePathsStemsAndNames) {

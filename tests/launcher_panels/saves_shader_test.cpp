@@ -150,6 +150,24 @@ TEST_F(SavesPanel, ImportChecksTheSizeAsksAndKeepsEachSave) {
   EXPECT_EQ(contents[1], b);
 }
 
+// An import with no save yet replaces nothing and keeps nothing: the box
+// says what the file becomes, not that a current save is kept.
+TEST_F(SavesPanel, AnImportOverNoSaveSaysWhatItBecomes) {
+  const std::string b(8192, 'b');
+  const std::string in_b = dir_.write("in/b.srm", b);
+  LauncherModel& m = model();
+  save_panel_request_import(&m, in_b.c_str());
+  ASSERT_EQ(save_panel_pending(), 2);
+  std::string text = frame([&] { panel_save_draw(&m, &theme_); });
+  text += frame([&] { panel_save_draw(&m, &theme_); });
+  EXPECT_NE(text.find("b.srm becomes save.srm"), std::string::npos) << text;
+  EXPECT_EQ(text.find("will be replaced"), std::string::npos) << text;
+  EXPECT_EQ(text.find("kept beside it"), std::string::npos) << text;
+  save_panel_answer(&m, true);
+  EXPECT_EQ(*dir_.read("save.srm"), b);
+  EXPECT_TRUE(backups().empty());
+}
+
 TEST_F(SavesPanel, EmptySaveCountsAsPresentAndLongNamesAreCut) {
   dir_.write("save.srm", "");
   LauncherModel& m = model();

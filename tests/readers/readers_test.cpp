@@ -134,7 +134,8 @@ void build_machine() {
 
 std::vector<Reader> readers() {
   return {
-      {"config.ini", "config.ini", kSettingsFileMaxBytes, [](auto&, auto& p) { ParseConfigFile(p.c_str()); }},
+      // Named from the working folder, as its lines are.
+      {"config.ini", "config.ini", kSettingsFileMaxBytes, [](auto&, auto& p) { ParseConfigFile(p.c_str()); }, true},
       {"an included file", "extra.ini", kSettingsFileMaxBytes,
        [](const std::string& dir, auto&) {
          std::FILE* f = std::fopen((dir + "/config.ini").c_str(), "w");

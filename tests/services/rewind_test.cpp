@@ -248,6 +248,13 @@ TEST_F(Rewind, FilmstripLabelTrackAndCells) {
   int d = 10 * 488 / 19;
   EXPECT_EQ(p[31 * 512 + 499 - d], 0xFFE0E0E0u);
   EXPECT_EQ(p[31 * 512 + 500 - d], 0xFF303030u);
+  // Under the pad's buttons, the keyboard's own keys (the keys that press
+  // the pad's A and B do nothing here), as the save-state browser has them.
+  std::vector<uint32_t> keys(512 * 176, 0xFF171B25u);
+  snes_ovl_draw_text(keys.data(), 512, 176, 12, 160, "KEYBOARD  LEFT RIGHT: SCRUB  ENTER SPACE: GO BACK  ESC: LEAVE",
+                     0xFFB8BDC8u, 1);
+  for (int y = 158; y < 170; ++y)
+    for (int x = 0; x < 512; ++x) ASSERT_EQ(p[y * 512 + x], keys[y * 512 + x]) << x << "," << y;
   snes_rewind_close();
   EXPECT_FALSE(snes_rewind_overlay_image(&p, &w, &h));
 }
