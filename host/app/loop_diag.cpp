@@ -1,7 +1,6 @@
 // The loop's diagnostics: the frame limit, the state trace (a line of
 // machine state a frame), the volume demo, and the profile.
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/crc32.h"
 #include "base/player_files.h"
@@ -11,17 +10,20 @@
 #include "host/base/host_switches.h"
 #include "runtime/core/cpu_state.h"
 
-static long switch_long(const char* name, long fallback) {
-  const char* v = HostGetenv(name);
-  if (!v || !*v) return fallback;
-  return std::strtol(v, nullptr, 0);
+// A frame or a count by the settings' rule (010 is ten; 0x10, 5px, a
+// negative or a huge value is said and never taken as another number);
+// fallback when unset or no number.
+static long switch_frames(const char* name, long long lo, long fallback) {
+  long long n = fallback;
+  HostSwitchNumber(name, lo, kSwitchFrameMost, &n);
+  return (long)n;
 }
 
 LoopDiag loop_open_diagnostics() {
   LoopDiag diag{};
-  diag.run_frames = switch_long("RUN_FRAMES", 0);
+  diag.run_frames = switch_frames("RUN_FRAMES", 1, 0);
   if (const char* p = HostGetenv("STATE_TRACE")) diag.state_trace = CreatePlayerFileSaying("state trace", p);
-  diag.volume_demo = switch_long("VOLUME_DEMO", -1);
+  diag.volume_demo = switch_frames("VOLUME_DEMO", 0, -1);
   host_profile_setup();
   return diag;
 }

@@ -1,6 +1,7 @@
 // What the loop starts and keeps up around the guest: the rewind ring after
 // a load or a reset, the display's notes, battery RAM that settled, the
 // frozen screens, and the frame's counters.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,9 +54,10 @@ void loop_start_services(LoopRun* run, LoopPause* pause) {
   }
   host_rtmenu_configure_gestures();
   if (g_game && g_game->ingame_launcher) g_menu_gesture_pad = PadGesture{};
-  const char* fps = HostGetenv("OSD_FPS");
-  if ((fps && *fps && std::strtol(fps, nullptr, 0) != 0) || g_config.display_perf_in_title)
-    snes_osd_set_fps_visible(1);
+  // On or off, as Autosave is: any whole number but 0 is on.
+  long long fps = 0;
+  HostSwitchNumber("OSD_FPS", LLONG_MIN, LLONG_MAX, &fps);
+  if (fps != 0 || g_config.display_perf_in_title) snes_osd_set_fps_visible(1);
   run->state_generation = RtlStateGeneration();
   snes_savestate_menu_set_compose(ComposeStateThumbnail);
   host_report_breadcrumb("entering main loop");

@@ -13,6 +13,7 @@
 #include "base/file_replace.h"
 #include "base/hex_text.h"
 #include "base/player_files.h"
+#include "base/shown_text.h"
 #include "host/app/host_main.h"
 #include "host/app/play_gate.h"
 #include "host/app/startup.h"
@@ -217,7 +218,8 @@ void startup_check_debug_port() {
   if (const char* port = std::getenv("RERIRERIRU_DEBUG_PORT"); port && *port) {
     char* end = nullptr;
     long v = std::strtol(port, &end, 0);
-    if (*end || v < 1 || v > 65535) std::fprintf(stderr, "[main] Ignoring invalid RERIRERIRU_DEBUG_PORT='%s'\n", port);
+    if (*end || v < 1 || v > 65535)
+      std::fprintf(stderr, "[main] Ignoring invalid RERIRERIRU_DEBUG_PORT='%s'\n", text_quoted(port, 40).c_str());
   }
 }
 
