@@ -56,7 +56,7 @@ static void say_slot_done(int slot, bool saved) {
   else snes_osd_push_slot_loaded(slot + 1);
 }
 
-bool host_player_save_slot(int slot) {
+bool host_player_save_slot(int slot, std::string* said) {
   std::string why;
   if (RtlSaveLoad(1, slot, &why)) {
     // The slot's thumbnail from the last game picture, as the browser's
@@ -69,10 +69,11 @@ bool host_player_save_slot(int slot) {
   const std::string words = RtlSaveFailureWords(why);
   const std::string text = slot_name(slot) + (words.empty() ? " could NOT be saved" : " NOT saved: " + words);
   snes_osd_push_wrapped(text.c_str(), 5000);
+  if (said) *said = text;
   return false;
 }
 
-bool host_player_load_slot(int slot) {
+bool host_player_load_slot(int slot, std::string* said) {
   const std::string path = rtl_save_slot_path(slot);
   struct stat st;
   const bool there = stat(path.c_str(), &st) == 0;
@@ -89,6 +90,7 @@ bool host_player_load_slot(int slot) {
                                               : there        ? " could NOT be loaded"
                                                              : " is empty");
   snes_osd_push_wrapped(text.c_str(), 5000);
+  if (said) *said = text;
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <string>
 
 // Pad word bits in control order Up, Down, Left, Right, Select, Start, A, B, X, Y, L, R.
 extern const uint8_t kKbdRemap[12];
@@ -78,5 +79,7 @@ void host_load_slot(int slot);
 // A slot save or load the player asked for (a key, the in-game menu): one
 // that fails says so on the on-screen display as well as on standard error,
 // so that nobody believes a state was kept that was not. True when done.
-bool host_player_save_slot(int slot);
-bool host_player_load_slot(int slot);
+// said (when given) receives what a refusal says on the display, whole
+// (the display's own copy is cut into its lines), for the in-game menu.
+bool host_player_save_slot(int slot, std::string* said = nullptr);
+bool host_player_load_slot(int slot, std::string* said = nullptr);

@@ -325,14 +325,17 @@ int RtRunAction(void*, const TrovikRuntimeUiItem* item) {
     return 1;
   }
   if (is(item, "system.save_state")) {
-    // A failed save says so here (and on the display), never "State saved".
-    const bool saved = host_player_save_slot(g_rt_state_slot - 1);
-    trovik_runtime_ui_set_status(g_rtui, saved ? "State saved" : snes_osd_message_text());
+    // A failed save says so here (and on the display), never "State saved":
+    // the whole refusal, which the status line wraps.
+    std::string said;
+    const bool saved = host_player_save_slot(g_rt_state_slot - 1, &said);
+    trovik_runtime_ui_set_status(g_rtui, saved ? "State saved" : said.c_str());
     return 0;
   }
   if (is(item, "system.load_state")) {
-    if (!host_player_load_slot(g_rt_state_slot - 1)) {
-      trovik_runtime_ui_set_status(g_rtui, snes_osd_message_text());
+    std::string said;
+    if (!host_player_load_slot(g_rt_state_slot - 1, &said)) {
+      trovik_runtime_ui_set_status(g_rtui, said.c_str());
       return 0;
     }
     trovik_runtime_ui_close(g_rtui);

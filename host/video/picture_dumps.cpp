@@ -16,6 +16,8 @@
 #include "host/video/renderer.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/overlay/overlay_images.h"
+#include "services/play/rewind.h"
+#include "services/play/savestate_menu.h"
 
 bool ppm_write_stream(std::FILE* f, const uint32_t* pixels, int pitch, int width, int height) {
   if (std::fprintf(f, "P6\n%d %d\n255\n", width, height) < 0) return false;
@@ -88,23 +90,36 @@ static OverlayDump s_dump_browser, s_dump_filmstrip;
 // times as the output shows the game, so that the renderer puts it where
 // the game was instead of halving an integer scale and leaving a black
 // border around it.
-static int frozen_scale(int fw, int fh) {
+// The frame's height on the window, in its pixels; 0 when unknown.
+static int shown_height(int fw, int fh) {
   int ow = 0, oh = 0;
   if (g_renderer_funcs.GetOutputSize) g_renderer_funcs.GetOutputSize(&ow, &oh);
-  if (ow <= 0 || oh <= 0 || fh <= 0) return 2;
-  const int k = renderer_present_rect(fw, fh, ow, oh).h / fh;
+  if (ow <= 0 || oh <= 0 || fw <= 0 || fh <= 0) return 0;
+  return renderer_present_rect(fw, fh, ow, oh).h;
+}
+
+static int frozen_scale(int fw, int fh) {
+  const int shown = shown_height(fw, fh);
+  if (shown <= 0 || fh <= 0) return 2;
+  const int k = shown / fh;
   return k < 2 ? 2 : k > 4 ? 4 : k;
 }
 
 void PresentFrozenWithOverlay() {
+  bool have_frozen = g_frozen_w > 0 && g_frozen_h > 0;
+  int fw = have_frozen ? g_frozen_w : g_snes_width, fh = have_frozen ? g_frozen_h : g_snes_height;
+  const int k = frozen_scale(fw, fh);
+  // The picture below is drawn at k times the frame and shown at the
+  // window's size: where that halves the browser's panel and the filmstrip
+  // (a window at scale 1), their letters are drawn twice as large.
+  const int shown = shown_height(fw, fh), letters = shown > 0 && 4 * shown < 3 * fh * k ? 2 : 1;
+  snes_savestate_menu_set_letters(letters);
+  snes_rewind_set_letters(letters);
   const uint32_t* ov = nullptr;
   int ow = 0, oh = 0;
   bool browser = snes_savestate_menu_overlay_image(&ov, &ow, &oh) && ov && ow > 0 && oh > 0;
   bool filmstrip = false;
   if (!browser) filmstrip = snes_rewind_overlay_image(&ov, &ow, &oh) && ov && ow > 0 && oh > 0;
-  bool have_frozen = g_frozen_w > 0 && g_frozen_h > 0;
-  int fw = have_frozen ? g_frozen_w : g_snes_width, fh = have_frozen ? g_frozen_h : g_snes_height;
-  const int k = frozen_scale(fw, fh);
   int W = fw * k, H = fh * k;
   uint8_t* px = nullptr;
   int pitch = 0;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/widgets/launcher_theme.h"
@@ -94,7 +96,8 @@ void keep_in_view(float top, float bottom) {
   else if (bottom > view_bottom) ImGui::SetScrollY(ImGui::GetScrollY() + (bottom - view_bottom));
 }
 
-void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
+// small: how far the small layout shrank (1 at its full size).
+void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large, float small) {
   const float gap = theme.metrics[kThSpacingY], indent = theme.metrics[kThSpacingX],
               row_h = theme.metrics[kThRowHeight];
   const size_t count = trovik_runtime_ui_page_entry_count(ui);
@@ -170,17 +173,19 @@ void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
     const bool has_help = item->help && item->help[0];
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float row_w = ImGui::GetContentRegionAvail().x;
-    // The help wraps inside the row, which grows by its extra lines, so no
-    // description runs past the right edge.
-    const float help_wrap = std::max(40.0f, row_w - 2 * indent);
+    const float base_h = row_h + (has_help ? gap : 0);
+    const float m = large ? std::max(76.0f, 0.9f * base_h) : 38.0f * small;
+    const float g2 = large ? 12.0f : 6.0f * small;
+    // The help wraps inside the row, left of a range's buttons, and the row
+    // grows by its extra lines, so no description runs past the right edge
+    // or under the buttons.
+    const float buttons = integer && enabled ? 2 * m + g2 + gap : 0;
+    const float help_wrap = std::max(40.0f, row_w - 2 * indent - buttons);
     const float help_extra =
         has_help ? std::max(0.0f, ImGui::CalcTextSize(item->help, nullptr, false, help_wrap).y -
                                       ImGui::GetTextLineHeight())
                  : 0.0f;
-    const float base_h = row_h + (has_help ? gap : 0);
     const float h = base_h + help_extra;
-    const float m = large ? std::max(76.0f, 0.9f * base_h) : 38.0f;
-    const float g2 = large ? 12.0f : 6.0f;
     const float frame_h = ImGui::GetFrameHeight();
     const float box_h = large ? std::max(0.72f * base_h, frame_h) : frame_h;
 
@@ -276,9 +281,30 @@ void draw_toast(TrovikRuntimeUi* ui, const LauncherTheme& theme) {
   ImGui::PopStyleVar(3);
 }
 
-// Metrics 1 to 6 of the large layout grow with the display.
+// Metrics 1 to 6 of the large layout grow with the display (and those of
+// the small one shrink with a small one).
 void scale_metrics(LauncherTheme* t, float k) {
   for (int m = kThSpacingY; m <= kThRowHeight; ++m) t->metrics[m] *= k;
+}
+
+// The smallest window the small layout is drawn whole for (scale 2), and how
+// far it shrinks in a smaller one.
+constexpr float kFullWidth = 598, kFullHeight = 448, kSmallest = 0.6f;
+
+// The footer's hints: as many whole ones as fit on one line of `width`;
+// the first alone (to be wrapped) when none does.
+std::string hint_line(const TrovikRuntimeUi* ui, bool large, float width) {
+  if (large) return "Tap a section or setting";
+  const std::string parts[] = {std::string(or_text(ui->desc.select_hint, "Select")) + "  Select",
+                               std::string(or_text(ui->desc.back_hint, "Back")) + "  Back",
+                               "D-pad / Arrows  Navigate"};
+  std::string line = parts[0];
+  for (size_t i = 1; i < std::size(parts); ++i) {
+    const std::string longer = line + "    " + parts[i];
+    if (ImGui::CalcTextSize(longer.c_str()).x > width) break;
+    line = longer;
+  }
+  return line;
 }
 
 }  // namespace
@@ -359,6 +385,10 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
   const float s = std::min(dw, dh);
   ImVec2 size;
   float threshold;
+  // Below the size this layout was drawn for (a game window at scale 2),
+  // letters, rows and gaps shrink together, down to letters still read (a
+  // window at scale 1).
+  float small = 1;
   if (large) {
     const float k = std::min(124.0f, std::max(92.0f, 0.085f * s)) / theme.metrics[kThRowHeight];
     scale_metrics(&theme, k);
@@ -366,8 +396,11 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
     size = ImVec2(std::max(0.0f, std::min(dw, dw - margin)), std::max(0.0f, std::min(dh, dh - margin)));
     threshold = 900;
   } else {
-    size = ImVec2(std::min(dw - 48, 780.0f), std::min(dh - 48, 680.0f));
-    threshold = 640;
+    small = std::clamp(std::min(dw / kFullWidth, dh / kFullHeight), kSmallest, 1.0f);
+    if (small < 1) scale_metrics(&theme, small);
+    const float margin = 48 * small;
+    size = ImVec2(std::min(dw - margin, 780.0f), std::min(dh - margin, 680.0f));
+    threshold = 640 * small;
   }
   const float pad = theme.metrics[kThWindowPadding], spacing = theme.metrics[kThSpacingY];
 
@@ -403,14 +436,29 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
     const float k = std::clamp(want / std::max(1.0f, ImGui::GetFontSize()), 1.0f, 4.0f);
     ImGui::PushFont(nullptr, ImGui::GetFontSize() * k);
     pushed_font = true;
+  } else if (small < 1) {
+    ImGui::PushFont(nullptr, ImGui::GetFontSize() * small);
+    pushed_font = true;
   }
 
+  // The title, and the console's name at the right where it fits beside
+  // it, else on a line of its own (wrapped), never over the title.
   ImGui::TextColored(colour(theme, kThLink), "%s", or_text(ui->desc.title, "Settings"));
   if (ui->desc.subtitle && ui->desc.subtitle[0]) {
     ImGui::SameLine();
     const float w = ImGui::CalcTextSize(ui->desc.subtitle).x;
-    ImGui::SetCursorPosX(ImGui::GetWindowWidth() - pad - w);
-    ImGui::TextDisabled("%s", ui->desc.subtitle);
+    const float right = ImGui::GetWindowWidth() - pad;
+    if (ImGui::GetCursorPosX() + w <= right) {
+      ImGui::SetCursorPosX(right - w);
+      ImGui::TextDisabled("%s", ui->desc.subtitle);
+    } else {
+      ImGui::NewLine();
+      ImGui::PushTextWrapPos(right);
+      ImGui::PushStyleColor(ImGuiCol_Text, colour(theme, kThDimText));
+      ImGui::TextWrapped("%s", ui->desc.subtitle);
+      ImGui::PopStyleColor();
+      ImGui::PopTextWrapPos();
+    }
   }
   ImGui::Separator();
 
@@ -423,20 +471,23 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
   }
   // A status ("Slot 1 NOT saved: too large") takes the hints' place while
   // it shows, wrapped to the room left of "Resume": the footer grows to hold
-  // all of it rather than cut it.
+  // all of it rather than cut it. The hints are as many whole ones as the
+  // room holds on one line (the first wrapped when even it does not).
   const bool status = ui->status_frames > 0;
   const float note_right = ImGui::GetWindowWidth() - pad - bw - spacing;
   const float note_w = std::max(40.0f, note_right - pad);
-  const float status_h = status ? ImGui::CalcTextSize(ui->status, nullptr, false, note_w).y : 0;
+  const std::string hints = status ? std::string() : hint_line(ui, large, note_w);
+  const char* note = status ? ui->status : hints.c_str();
+  const float note_h = ImGui::CalcTextSize(note, nullptr, false, note_w).y;
   // Below the body: a spacing, the separator, a spacing and the row, whose
-  // height is the taller of the (wrapped) status and the button.
+  // height is the taller of the (wrapped) note and the button.
   const float footer = std::max(large ? 2 * spacing + std::max(0.82f * row_h, ImGui::GetFrameHeight())
                                       : ImGui::GetTextLineHeightWithSpacing() + pad + 2,
-                                2 * spacing + 2 + std::max({status_h, bh, ImGui::GetFrameHeight()}));
+                                2 * spacing + 2 + std::max({note_h, bh, ImGui::GetFrameHeight()}));
   const float body_h = ImGui::GetContentRegionAvail().y - footer;
   char page_title[256];
   if (ImGui::GetWindowWidth() >= threshold) {
-    const float sw = large ? std::clamp(0.2f * ImGui::GetWindowWidth(), 280.0f, 520.0f) : 190.0f;
+    const float sw = large ? std::clamp(0.2f * ImGui::GetWindowWidth(), 280.0f, 520.0f) : 190.0f * small;
     ImGui::BeginChild("##sections", ImVec2(sw, body_h), ImGuiChildFlags_Borders);
     draw_sections(ui, theme, false);
     ImGui::EndChild();
@@ -449,7 +500,7 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
       ImGui::TextColored(colour(theme, kThLink), "%s", page_title);
     }
     ImGui::Separator();
-    draw_items(ui, theme, large);
+    draw_items(ui, theme, large, small);
     ImGui::EndChild();
   } else {
     ImGui::BeginChild("##content", ImVec2(0, body_h), ImGuiChildFlags_Borders);
@@ -459,7 +510,7 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
       trovik_runtime_ui_page_title(ui, page_title, sizeof page_title);
       ImGui::TextUnformatted(page_title);
       ImGui::Separator();
-      draw_items(ui, theme, large);
+      draw_items(ui, theme, large, small);
     } else {
       draw_sections(ui, theme, true);
     }
@@ -467,23 +518,12 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
   }
 
   ImGui::Separator();
-  if (status) {
-    ImGui::PushTextWrapPos(pad + note_w);
-    ImGui::TextColored(colour(theme, kThLink), "%s", ui->status);
-    ImGui::PopTextWrapPos();
-    trovik_runtime_ui_status_tick(ui, io.DeltaTime);
-  } else {
-    // In a narrow window the hints give way to "Resume" rather than run under it.
-    const ImVec2 wpos = ImGui::GetWindowPos();
-    ImGui::PushClipRect(wpos, ImVec2(wpos.x + note_right, wpos.y + 1e6f), true);
-    if (large) {
-      ImGui::TextDisabled("%s", "Tap a section or setting");
-    } else {
-      ImGui::TextDisabled("%s  Select    %s  Back    D-pad / Arrows  Navigate",
-                          or_text(ui->desc.select_hint, "Select"), or_text(ui->desc.back_hint, "Back"));
-    }
-    ImGui::PopClipRect();
-  }
+  ImGui::PushTextWrapPos(pad + note_w);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour(theme, status ? kThLink : kThDimText));
+  ImGui::TextWrapped("%s", note);
+  ImGui::PopStyleColor();
+  ImGui::PopTextWrapPos();
+  if (status) trovik_runtime_ui_status_tick(ui, io.DeltaTime);
   ImGui::SameLine();
   ImGui::SetCursorPosX(ImGui::GetWindowWidth() - pad - bw);
   if (ImGui::Button("Resume", ImVec2(bw, bh))) trovik_runtime_ui_close(ui);

@@ -32,6 +32,14 @@ void snes_ovl_draw_text(uint32_t* px, int width, int height, int x, int y, const
                         int scale);
 // A round 19x19 pad-button face with its top-left corner at (x, y).
 void snes_ovl_draw_button(uint32_t* px, int width, int height, int x, int y, uint8_t ch, uint32_t colour);
+// The same at twice the size (27x27), for panels in large letters.
+void snes_ovl_draw_big_button(uint32_t* px, int width, int height, int x, int y, uint8_t ch, uint32_t colour);
+// text broken into lines of at most `letters` (a longer word is cut), at
+// most `lines` of them, drawn `step` apart from y: between the groups that
+// two blanks part ("X KEY: LOAD  S KEY: SAVE") where they fit, else between
+// words.
+void snes_ovl_draw_wrapped(uint32_t* px, int width, int height, int x, int y, int step, int letters, int lines,
+                           const char* text, uint32_t colour, int scale);
 
 // Alpha 0 leaves the destination, 255 copies, others blend to an opaque word.
 void snes_ovl_blit_panel_rect(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,

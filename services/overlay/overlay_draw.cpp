@@ -1,5 +1,9 @@
 #include "services/overlay/overlay_blit.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 static inline void put(uint32_t* px, int width, int height, int x, int y, uint32_t c) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   px[(long)y * width + x] = c;
@@ -52,6 +56,46 @@ void snes_ovl_draw_button(uint32_t* px, int width, int height, int x, int y, uin
   snes_ovl_fill_disc(px, width, height, x + 9, y + 9, 9, colour);
   snes_ovl_fill_disc(px, width, height, x + 9, y + 9, 8, 0xFF171B25u);
   snes_ovl_draw_char(px, width, height, x + 5, y + 5, ch, colour, 1);
+}
+
+void snes_ovl_draw_big_button(uint32_t* px, int width, int height, int x, int y, uint8_t ch, uint32_t colour) {
+  snes_ovl_fill_disc(px, width, height, x + 13, y + 13, 13, colour);
+  snes_ovl_fill_disc(px, width, height, x + 13, y + 13, 11, 0xFF171B25u);
+  snes_ovl_draw_char(px, width, height, x + 5, y + 5, ch, colour, 2);
+}
+
+void snes_ovl_draw_wrapped(uint32_t* px, int width, int height, int x, int y, int step, int letters, int lines,
+                           const char* text, uint32_t colour, int scale) {
+  if (!text) return;
+  std::vector<std::string> groups;
+  for (std::string t = text;;) {
+    const size_t at = t.find("  ");
+    groups.push_back(t.substr(0, at));
+    if (at == std::string::npos) break;
+    t.erase(0, t.find_first_not_of(' ', at));
+  }
+  std::string line;
+  auto flush = [&]() {
+    if (line.empty() || lines <= 0) return;
+    snes_ovl_draw_text(px, width, height, x, y, line.substr(0, (size_t)letters).c_str(), colour, scale);
+    y += step;
+    --lines;
+    line.clear();
+  };
+  auto add = [&](const std::string& piece, const char* gap) {
+    if (!line.empty() && line.size() + std::strlen(gap) + piece.size() > (size_t)letters) flush();
+    line += (line.empty() ? "" : gap) + piece;
+  };
+  for (const std::string& g : groups) {
+    if (g.size() <= (size_t)letters) {
+      add(g, "  ");
+      continue;
+    }
+    size_t from = 0;
+    for (size_t at; (at = g.find(' ', from)) != std::string::npos; from = at + 1) add(g.substr(from, at - from), " ");
+    add(g.substr(from), " ");
+  }
+  flush();
 }
 
 int snes_ovl_hand_over(const uint32_t* img, int w, int h, const uint32_t** pixels, int* width, int* height) {

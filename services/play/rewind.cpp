@@ -15,6 +15,7 @@
 #endif
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ namespace {
 
 constexpr int kThumbW = 128, kThumbH = 112;
 constexpr int kStripW = 512, kStripH = 176;
+// In large letters (the strip shown at half its size or less) the bar under
+// the pictures grows to hold them.
+constexpr int kStripLargeH = 224;
 constexpr uint32_t kPadB = 0x001, kPadLeft = 0x040, kPadRight = 0x080, kPadA = 0x100;
 
 struct RewindSlot {
@@ -51,7 +55,9 @@ uint64_t s_blob_size;
 int s_open, s_sel;
 uint32_t s_live_thumb[kThumbW * kThumbH];
 int s_have_live_thumb;
-uint32_t s_strip[kStripW * kStripH];
+uint32_t s_strip[kStripW * kStripLargeH];
+int s_letters = 1;
+int strip_h() { return s_letters == 2 ? kStripLargeH : kStripH; }
 
 // The filmstrip's pad state.
 uint32_t s_pad_prev;
@@ -65,9 +71,33 @@ const char* env(const char* name) { return std::getenv(name); }
 
 RewindSlot& slot_back(int i) { return s_ring[((s_head - 1 - i) % s_depth + s_depth) % s_depth]; }
 
+// The bar under the pictures: the pad's buttons, and the keyboard's own
+// keys (the keys that press the pad's A and B do nothing here), as the
+// save-state browser has them.
+constexpr char kStripKeys[] = "KEYBOARD  LEFT RIGHT: SCRUB  ENTER SPACE: GO BACK  ESC: LEAVE";
+
+void draw_bar() {
+  if (s_letters == 2) {
+    snes_ovl_fill_rect(s_strip, kStripW, kStripLargeH, 0, 112, 512, 112, 0xFF171B25u);
+    snes_ovl_draw_big_button(s_strip, kStripW, kStripLargeH, 12, 116, 'A', 0xFF6BE06Bu);
+    snes_ovl_draw_text(s_strip, kStripW, kStripLargeH, 44, 121, "SELECT", 0xFFE2E5EBu, 2);
+    snes_ovl_draw_big_button(s_strip, kStripW, kStripLargeH, 160, 116, 'B', 0xFFFF6B6Bu);
+    snes_ovl_draw_text(s_strip, kStripW, kStripLargeH, 192, 121, "BACK", 0xFFE2E5EBu, 2);
+    snes_ovl_draw_wrapped(s_strip, kStripW, kStripLargeH, 12, 150, 18, 31, 4, kStripKeys, 0xFFB8BDC8u, 2);
+    return;
+  }
+  snes_ovl_fill_rect(s_strip, kStripW, kStripH, 0, 132, 512, 44, 0xFF171B25u);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 12, 134, 'A', 0xFF6BE06Bu);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 36, 139, "SELECT", 0xFFE2E5EBu, 1);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 120, 134, 'B', 0xFFFF6B6Bu);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 144, 139, "BACK", 0xFFE2E5EBu, 1);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 12, 160, kStripKeys, 0xFFB8BDC8u, 1);
+}
+
 void draw_strip() {
-  for (uint32_t& p : s_strip) p = 0xE0101014u;
-  snes_ovl_draw_text(s_strip, kStripW, kStripH, 12, 10, "REWIND", 0xFFFFD24Du, 2);
+  const int h = strip_h();
+  std::fill(s_strip, s_strip + kStripW * h, 0xE0101014u);
+  snes_ovl_draw_text(s_strip, kStripW, h, 12, 10, "REWIND", 0xFFFFD24Du, 2);
   float s = (float)s_sel * (float)s_interval / 60.0f;
   int whole = (int)s, tenth = (int)((s - (float)whole) * 10.0f + 0.5f);
   if (tenth >= 10) {
@@ -76,22 +106,14 @@ void draw_strip() {
   }
   char label[32];
   int len = std::snprintf(label, sizeof label, "-%d.%dS", whole, tenth);
-  snes_ovl_draw_text(s_strip, kStripW, kStripH, 500 - 16 * len, 10, label, 0xFFE2E5EBu, 2);
-  snes_ovl_fill_rect(s_strip, kStripW, kStripH, 12, 30, 488, 4, 0xFF303030u);
+  snes_ovl_draw_text(s_strip, kStripW, h, 500 - 16 * len, 10, label, 0xFFE2E5EBu, 2);
+  snes_ovl_fill_rect(s_strip, kStripW, h, 12, 30, 488, 4, 0xFF303030u);
   if (s_count > 1) {
     int d = s_sel * 488 / (s_count - 1);
     int last = 499 - d < 13 ? 13 : 499 - d;
-    snes_ovl_fill_rect(s_strip, kStripW, kStripH, 12, 30, last - 12 + 1, 4, 0xFFE0E0E0u);
+    snes_ovl_fill_rect(s_strip, kStripW, h, 12, 30, last - 12 + 1, 4, 0xFFE0E0E0u);
   }
-  snes_ovl_fill_rect(s_strip, kStripW, kStripH, 0, 132, 512, 44, 0xFF171B25u);
-  snes_ovl_draw_button(s_strip, kStripW, kStripH, 12, 134, 'A', 0xFF6BE06Bu);
-  snes_ovl_draw_text(s_strip, kStripW, kStripH, 36, 139, "SELECT", 0xFFE2E5EBu, 1);
-  snes_ovl_draw_button(s_strip, kStripW, kStripH, 120, 134, 'B', 0xFFFF6B6Bu);
-  snes_ovl_draw_text(s_strip, kStripW, kStripH, 144, 139, "BACK", 0xFFE2E5EBu, 1);
-  // The pad's A and B are keys that do nothing here (X and Z): the keyboard
-  // has a line of its own, as the save-state browser does.
-  snes_ovl_draw_text(s_strip, kStripW, kStripH, 12, 160, "KEYBOARD  LEFT RIGHT: SCRUB  ENTER SPACE: GO BACK  ESC: LEAVE",
-                     0xFFB8BDC8u, 1);
+  draw_bar();
   int hi = s_count - 6 > 0 ? s_count - 6 : 0;
   int first = s_sel - 3 > 0 ? s_sel - 3 : 0;
   if (first > hi) first = hi;
@@ -106,13 +128,13 @@ void draw_strip() {
         for (int c = 0; c < 72; ++c) dst[c] = src[c * kThumbW / 72] | 0xFF000000u;
       }
     } else {
-      snes_ovl_fill_rect(s_strip, kStripW, kStripH, x + 1, 42, 72, 63, 0xFF202028u);
+      snes_ovl_fill_rect(s_strip, kStripW, h, x + 1, 42, 72, 63, 0xFF202028u);
     }
     if (j == s_sel) {
-      snes_ovl_stroke_rect(s_strip, kStripW, kStripH, x, 41, 74, 65, 0xFFFFFFFFu);
-      snes_ovl_stroke_rect(s_strip, kStripW, kStripH, x + 1, 42, 72, 63, 0xFFFFFFFFu);
+      snes_ovl_stroke_rect(s_strip, kStripW, h, x, 41, 74, 65, 0xFFFFFFFFu);
+      snes_ovl_stroke_rect(s_strip, kStripW, h, x + 1, 42, 72, 63, 0xFFFFFFFFu);
     } else {
-      snes_ovl_stroke_rect(s_strip, kStripW, kStripH, x, 41, 74, 65, 0xFF404048u);
+      snes_ovl_stroke_rect(s_strip, kStripW, h, x, 41, 74, 65, 0xFF404048u);
     }
   }
 }
@@ -270,6 +292,7 @@ void snes_rewind_shutdown() {
   s_have_live_thumb = 0;
   s_open = 0;
   s_configured = 0;
+  s_letters = 1;
   s_enabled = 1;
 }
 
@@ -352,8 +375,10 @@ void snes_rewind_commit() {
 int snes_rewind_overlay_image(const uint32_t** pixels, int* width, int* height) {
   if (!s_open) return snes_ovl_hand_over(nullptr, 0, 0, pixels, width, height);
   draw_strip();
-  return snes_ovl_hand_over(s_strip, kStripW, kStripH, pixels, width, height);
+  return snes_ovl_hand_over(s_strip, kStripW, strip_h(), pixels, width, height);
 }
+
+void snes_rewind_set_letters(int scale) { s_letters = scale >= 2 ? 2 : 1; }
 
 void snes_rewind_poll_pad(uint32_t buttons, uint32_t t) {
   if (!s_open) return;

@@ -32,6 +32,9 @@ void snes_rewind_step(int direction);
 float snes_rewind_selected_seconds();
 void snes_rewind_commit();
 void snes_rewind_close();
+// The size of the filmstrip's letters, 1 or 2: 2 where it shows at half its
+// size or less (a window at scale 1), its bar then taller to hold them.
+void snes_rewind_set_letters(int scale);
 
 // The filmstrip's own pad handling: newly pressed Left/Right step, A
 // commits, B closes; Left or Right held alone repeats after 350 ms, then

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/file_replace.h"
 #include "base/player_files.h"
@@ -30,6 +31,9 @@ constexpr int kComposePixels = 0x40000;
 constexpr uint32_t kB = 0x001, kSelect = 0x004, kUp = 0x010, kDown = 0x020, kA = 0x100, kX = 0x200, kR = 0x800;
 
 int s_open, s_selected, s_mirror;
+// 2 where the panel shows at half its size or less (a window at scale 1):
+// its letters drawn twice as large, in a layout that holds them.
+int s_letters = 1;
 char s_status[62];  // the panel's one line of 61 letters
 // The key row names keyboard keys, apart from the pad's buttons above it
 // (the X key loads, as the pad's A does; the pad's X saves).
@@ -298,44 +302,126 @@ void step(int dir) {
   snes_netplay_menu_cursor(s_selected);
 }
 
-void draw_slot_thumb(int slot, int y0, bool used, bool unusable) {
-  const int bx = 108, by = y0 + 3, bw = 116, bh = 100;
+// A slot's picture in its box, or the box with a word: where the word
+// stands (a placement for each size of the letters) and their size.
+struct SlotBox {
+  int x, y, w, h;
+  int word_y, letters;
+};
+
+void draw_slot_thumb(int slot, const SlotBox& b, bool used, bool unusable) {
   if (s_have_thumb[slot] && !unusable) {
-    for (int r = 0; r < bh; ++r) {
-      const uint32_t* src = s_thumbs[slot] + (r * kThumbHeight / bh) * kThumbWidth;
-      uint32_t* dst = s_panel + (by + r) * kPanelW + bx;
-      for (int c = 0; c < bw; ++c) dst[c] = src[c * kThumbWidth / bw] | 0xFF000000u;
+    for (int r = 0; r < b.h; ++r) {
+      const uint32_t* src = s_thumbs[slot] + (r * kThumbHeight / b.h) * kThumbWidth;
+      uint32_t* dst = s_panel + (b.y + r) * kPanelW + b.x;
+      for (int c = 0; c < b.w; ++c) dst[c] = src[c * kThumbWidth / b.w] | 0xFF000000u;
     }
   } else {
-    snes_ovl_fill_rect(s_panel, kPanelW, kPanelH, bx, by, bw, bh, 0xFF242A35u);
-    snes_ovl_draw_text(s_panel, kPanelW, kPanelH, unusable ? 134 : 142, y0 + 46,
-                       unusable ? "NO SAVE" : used ? "SAVED" : "NEW", used ? 0xFF9AA3B2u : 0xFF707887u, 1);
+    const char* word = unusable ? "NO SAVE" : used ? "SAVED" : "NEW";
+    const int word_x = b.letters == 2 ? b.x + (b.w - 16 * (int)std::strlen(word)) / 2 : unusable ? 134 : 142;
+    snes_ovl_fill_rect(s_panel, kPanelW, kPanelH, b.x, b.y, b.w, b.h, 0xFF242A35u);
+    snes_ovl_draw_text(s_panel, kPanelW, kPanelH, word_x, b.word_y, word, used ? 0xFF9AA3B2u : 0xFF707887u, b.letters);
   }
-  snes_ovl_stroke_rect(s_panel, kPanelW, kPanelH, bx, by, bw, bh, 0xFF3A4352u);
+  snes_ovl_stroke_rect(s_panel, kPanelW, kPanelH, b.x, b.y, b.w, b.h, 0xFF3A4352u);
 }
 
-void rasterize_panel() {
+// The panel's background, its heading and which slots it shows, in letters
+// of size k (1 or 2); the first slot shown.
+int draw_panel_head(int k) {
   uint32_t* p = s_panel;
   const int W = kPanelW, H = kPanelH;
   for (uint32_t& px : s_panel) px = 0xFF0F1118u;
   snes_ovl_fill_rect(p, W, H, 0, 0, 512, 40, 0xFF171B25u);
   snes_ovl_draw_text(p, W, H, 20, 12, "SAVE STATES", 0xFFFFD24Du, 2);
-  snes_ovl_draw_text(p, W, H, 384, 16, "SELECT+R MENU", 0xFFB8BDC8u, 1);
+  snes_ovl_draw_text(p, W, H, k == 2 ? 284 : 384, k == 2 ? 12 : 16, "SELECT+R MENU", 0xFFB8BDC8u, k);
   if (!s_thumbs_scanned) scan_thumbs();
   const int n = slot_total();
   int first = s_selected - 1 > 0 ? s_selected - 1 : 0;
   if (first > n - 3) first = n - 3;
   char text[64];
   std::snprintf(text, sizeof text, "%02d-%02d / %02d", first + 1, first + 3, n);
-  snes_ovl_draw_text(p, W, H, 20, 42, text, 0xFF7F8796u, 1);
+  snes_ovl_draw_text(p, W, H, 20, k == 2 ? 46 : 42, text, 0xFF7F8796u, k);
+  return first;
+}
+
+// One slot's row: its frame, and what stands at the slot.
+struct SlotRow {
+  bool selected, used;
+  time_t mtime;
+  const char* unusable;  // why nothing usable stands there, or null
+};
+
+SlotRow draw_slot_row(int slot, int y0, int height) {
+  SlotRow r{slot == s_selected, false, 0, nullptr};
+  r.used = slot_used(slot, &r.mtime, &r.unusable);
+  snes_ovl_fill_rect(s_panel, kPanelW, kPanelH, 20, y0, 472, height, r.selected ? 0xFF2B2830u : 0xFF191D27u);
+  snes_ovl_stroke_rect(s_panel, kPanelW, kPanelH, 20, y0, 472, height, r.selected ? 0xFFFFD24Du : 0xFF303746u);
+  return r;
+}
+
+// The panel in letters twice as large: three slots as before, each with
+// its picture, and the keys and the status wrapped under the buttons.
+void rasterize_panel_large_letters() {
+  uint32_t* p = s_panel;
+  const int W = kPanelW, H = kPanelH, k = 2;
+  const int first = draw_panel_head(k);
+  char text[64];
+  for (int row = 0; row < 3; ++row) {
+    const int slot = first + row, y0 = 66 + 98 * row;
+    const SlotRow r = draw_slot_row(slot, y0, 92);
+    const bool sel = r.selected;
+    const uint32_t ink = sel ? 0xFFFFFFFFu : 0xFFB2B8C2u;
+    if (slot == kQuick) std::snprintf(text, sizeof text, "QUICK");
+    else std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
+    snes_ovl_draw_text(p, W, H, 30, y0 + 10, text, sel ? 0xFFFFD24Du : 0xFFE2E5EBu, k);
+    if (slot == kQuick) {
+      std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
+      snes_ovl_draw_text(p, W, H, 30, y0 + 30, text, 0xFF7F8796u, k);
+    }
+    draw_slot_thumb(slot, SlotBox{152, y0 + 4, 116, 84, y0 + 38, k}, r.used, r.unusable != nullptr);
+    struct tm local {};
+    if (r.unusable) {
+      snes_ovl_draw_text(p, W, H, 280, y0 + 10, "NOT USABLE:", ink, k);
+      set_panel_words(text, sizeof text, r.unusable);
+      snes_ovl_draw_wrapped(p, W, H, 280, y0 + 30, 20, 13, 2, text, ink, k);
+    } else if (r.used && localtime_r(&r.mtime, &local)) {
+      std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+      snes_ovl_draw_text(p, W, H, 280, y0 + 10, text, ink, k);
+      std::strftime(text, sizeof text, "%H:%M", &local);
+      snes_ovl_draw_text(p, W, H, 280, y0 + 30, text, ink, k);
+    } else {
+      snes_ovl_draw_text(p, W, H, 280, y0 + 10, "NEW SLOT", ink, k);
+    }
+    if (sel) snes_ovl_draw_text(p, W, H, 384, y0 + 70, "SELECT", 0xFFFFD24Du, k);
+  }
+  snes_ovl_fill_rect(p, W, H, 0, 360, 512, 88, 0xFF171B25u);
+  snes_ovl_draw_big_button(p, W, H, 20, 362, 'A', 0xFF6BE06Bu);
+  snes_ovl_draw_text(p, W, H, 50, 367, "LOAD", 0xFFE2E5EBu, k);
+  snes_ovl_draw_big_button(p, W, H, 126, 362, 'X', 0xFF5FA8FFu);
+  snes_ovl_draw_text(p, W, H, 156, 367, "SAVE", 0xFFE2E5EBu, k);
+  snes_ovl_draw_big_button(p, W, H, 232, 362, 'B', 0xFFFF6B6Bu);
+  snes_ovl_draw_text(p, W, H, 262, 367, "BACK", 0xFFE2E5EBu, k);
+  snes_ovl_draw_text(p, W, H, 344, 367, "UP DOWN", 0xFF7F8796u, k);
+  // Three lines under the buttons: the status while there is one (it says
+  // what just happened), else the keyboard's keys.
+  if (s_status[0]) snes_ovl_draw_wrapped(p, W, H, 20, 394, 18, 29, 3, s_status, 0xFFFFD24Du, k);
+  else snes_ovl_draw_wrapped(p, W, H, 20, 394, 18, 29, 3, s_mirror ? "NETPLAY: THE HOST CONTROLS THIS MENU" : s_key_help, 0xFFB8BDC8u, k);
+  s_dirty = 0;
+}
+
+void rasterize_panel() {
+  if (s_letters == 2) {
+    rasterize_panel_large_letters();
+    return;
+  }
+  uint32_t* p = s_panel;
+  const int W = kPanelW, H = kPanelH;
+  const int first = draw_panel_head(1);
+  char text[64];
   for (int row = 0; row < 3; ++row) {
     const int slot = first + row, y0 = 52 + 112 * row;
-    const bool sel = slot == s_selected;
-    time_t mtime = 0;
-    const char* unusable = nullptr;
-    const bool used = slot_used(slot, &mtime, &unusable);
-    snes_ovl_fill_rect(p, W, H, 20, y0, 472, 106, sel ? 0xFF2B2830u : 0xFF191D27u);
-    snes_ovl_stroke_rect(p, W, H, 20, y0, 472, 106, sel ? 0xFFFFD24Du : 0xFF303746u);
+    const SlotRow r = draw_slot_row(slot, y0, 106);
+    const bool sel = r.selected;
     if (slot == kQuick) std::snprintf(text, sizeof text, "QUICK");
     else std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
     snes_ovl_draw_text(p, W, H, 32, y0 + 14, text, sel ? 0xFFFFD24Du : 0xFFE2E5EBu, 1);
@@ -344,17 +430,17 @@ void rasterize_panel() {
       std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
       snes_ovl_draw_text(p, W, H, 32, y0 + 28, text, 0xFF7F8796u, 1);
     }
-    draw_slot_thumb(slot, y0, used, unusable != nullptr);
+    draw_slot_thumb(slot, SlotBox{108, y0 + 3, 116, 100, y0 + 46, 1}, r.used, r.unusable != nullptr);
     struct tm local {};
-    if (unusable) {
+    if (r.unusable) {
       // Something that holds no state stands at the slot's name: not a save,
       // and not empty either. Why, in the panel's words ("A FOLDER").
       std::snprintf(text, sizeof text, "NOT USABLE:");
       snes_ovl_draw_text(p, W, H, 242, y0 + 42, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
-      set_panel_words(text, sizeof text, unusable);
+      set_panel_words(text, sizeof text, r.unusable);
       snes_ovl_draw_text(p, W, H, 242, y0 + 56, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
     } else {
-      if (used && localtime_r(&mtime, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+      if (r.used && localtime_r(&r.mtime, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
       else std::snprintf(text, sizeof text, "NEW SLOT");
       snes_ovl_draw_text(p, W, H, 242, y0 + 42, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
     }
@@ -378,6 +464,12 @@ void rasterize_panel() {
 bool may_act() { return !netplay() || (snes_netplay_is_host() && snes_netplay_menu_ready()); }
 
 }  // namespace
+
+void snes_savestate_menu_set_letters(int scale) {
+  const int letters = scale >= 2 ? 2 : 1;
+  if (letters != s_letters) s_dirty = 1;
+  s_letters = letters;
+}
 
 void snes_savestate_menu_set_key_help(const char* text) {
   std::snprintf(s_key_help, sizeof s_key_help, "%s", text && *text ? text : kDefaultKeyHelp);
@@ -588,6 +680,7 @@ const char* snes_savestate_menu_status() { return s_status; }
 
 void snes_savestate_menu_reset() {
   s_open = s_selected = s_mirror = 0;
+  s_letters = 1;
   s_status[0] = 0;
   std::snprintf(s_key_help, sizeof s_key_help, "%s", kDefaultKeyHelp);
   s_dirty = 1;

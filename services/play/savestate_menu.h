@@ -32,6 +32,10 @@ void snes_savestate_menu_close();
 // "KEYBOARD  X KEY: LOAD  S KEY: SAVE  ESC: BACK  Q: QUICK". At most 59
 // characters are kept.
 void snes_savestate_menu_set_key_help(const char* text);
+// The size of the panel's letters, 1 or 2: 2 where the panel shows at half
+// its size or less (a window at scale 1), so that they can be read; the
+// layout then holds letters twice as large.
+void snes_savestate_menu_set_letters(int scale);
 int snes_savestate_menu_selected();
 // After a save into the slot made elsewhere (the slot keys, the autosave):
 // its thumbnail. False when the picture could not be written (said on the

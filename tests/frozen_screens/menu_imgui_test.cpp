@@ -110,13 +110,27 @@ TEST_F(MenuImgui, OneColumnAt600AClickOpensTheSection) {
 
 // Where the last frame drew from the font texture (glyphs, and lines drawn
 // with it), as (x, y) pairs.
-std::multiset<std::pair<float, float>> textured() {
-  const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
-  std::multiset<std::pair<float, float>> at;
+// (A line drawn with it has its own corner of the texture: glyphs_only
+// leaves those out.)
+std::vector<std::pair<float, float>> textured_in_order(bool glyphs_only = false) {
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  const ImVec2 white = atlas->TexUvWhitePixel;
+  auto line = [&](const ImVec2& uv) {
+    for (const ImVec4& l : atlas->TexUvLines)
+      if (uv.x >= std::min(l.x, l.z) && uv.x <= std::max(l.x, l.z) && uv.y >= std::min(l.y, l.w) &&
+          uv.y <= std::max(l.y, l.w))
+        return true;
+    return false;
+  };
+  std::vector<std::pair<float, float>> at;
   for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists)
     for (const ImDrawVert& v : list->VtxBuffer)
-      if (v.uv.x != white.x || v.uv.y != white.y) at.insert({v.pos.x, v.pos.y});
+      if ((v.uv.x != white.x || v.uv.y != white.y) && !(glyphs_only && line(v.uv))) at.push_back({v.pos.x, v.pos.y});
   return at;
+}
+std::multiset<std::pair<float, float>> textured() {
+  const auto in_order = textured_in_order();
+  return std::multiset<std::pair<float, float>>(in_order.begin(), in_order.end());
 }
 
 // A setting's help runs to as many lines as it needs: every letter is drawn
@@ -169,12 +183,12 @@ TEST_F(MenuImgui, ARestingPointerLeavesTheSelectionToTheKeys) {
 
 // The footer's status line (a failed save's reason) is drawn whole: every
 // letter below the body, left of "Resume" and inside the panel's padding, at
-// the window sizes of scales 2 and 3, and wrapped in a narrow window.
+// the window sizes of scales 1, 2 and 3, and wrapped in a narrow window.
 TEST_F(MenuImgui, TheStatusLineIsDrawnWhole) {
-  const char* status = "Slot 10 NOT saved: too large, and more words";
+  const char* status = "Slot 2 NOT loaded: saves/c10c2749.../save_02.sav is a folder, and more words";
   int letters = 0;
   for (const char* c = status; *c; ++c) letters += *c != ' ';
-  for (ImVec2 size : {ImVec2(598, 448), ImVec2(897, 672), ImVec2(330, 448)}) {
+  for (ImVec2 size : {ImVec2(598, 448), ImVec2(897, 672), ImVec2(330, 448), ImVec2(299, 224)}) {
     SCOPED_TRACE(size.x);
     trovik_runtime_ui_set_status(ui_, status);
     frame(size.x, size.y);
@@ -183,19 +197,106 @@ TEST_F(MenuImgui, TheStatusLineIsDrawnWhole) {
     ASSERT_NE(menu, nullptr);
     float body_bottom = 0;
     for (ImGuiWindow* child : menu->DC.ChildWindows) body_bottom = std::max(body_bottom, child->Pos.y + child->Size.y);
-    const float resume_left = menu->Pos.x + menu->Size.x - 3 * menu->WindowPadding.x - ImGui::CalcTextSize("Resume").x;
     const float bottom = menu->Pos.y + menu->Size.y - menu->WindowPadding.y / 2;
     // Clear of the rounded corners (the panel's and the body's), which are
     // drawn from the font texture too.
     const float corner = menu->WindowRounding + 2;
     const float left = menu->Pos.x + corner, right = menu->Pos.x + menu->Size.x - corner;
-    int drawn = 0;
-    for (const auto& p : textured()) {
+    // The footer's letters in the order drawn: the status's, then Resume's.
+    std::vector<std::pair<float, float>> footer;
+    for (const auto& p : textured_in_order()) {
       if (p.second < body_bottom + 2 || p.first < left || p.first > right) continue;
       ASSERT_LT(p.second, bottom) << p.first;
-      drawn += p.first < resume_left;
+      footer.push_back(p);
     }
-    EXPECT_EQ(drawn, 4 * letters);
+    ASSERT_EQ(footer.size(), 4u * (letters + 6)) << "the status's letters and Resume's";
+    float resume_left = 1e9f;
+    for (size_t i = footer.size() - 24; i < footer.size(); ++i) resume_left = std::min(resume_left, footer[i].first);
+    for (size_t i = 0; i + 24 < footer.size(); ++i) ASSERT_LT(footer[i].first, resume_left) << footer[i].second;
+  }
+}
+
+// At the window sizes of scales 1, 2 and 3 every text of the menu fits:
+// the console's name beside the title or under it, never over it, and
+// inside the panel; the section list shows every section; the footer's
+// hints are whole ones, left of "Resume".
+TEST_F(MenuImgui, EveryTextFitsAtTheWindowSizesOfScalesOneToThree) {
+  auto glyphs_between = [](const std::multiset<std::pair<float, float>>& with,
+                           const std::multiset<std::pair<float, float>>& without) {
+    std::vector<std::pair<float, float>> added;
+    std::set_difference(with.begin(), with.end(), without.begin(), without.end(), std::back_inserter(added));
+    return added;
+  };
+  auto letters = [](const char* text) {
+    int n = 0;
+    for (const char* c = text; *c; ++c) n += *c != ' ';
+    return n;
+  };
+  const char* subtitle = "SUPER NINTENDO ENTERTAINMENT SYSTEM";
+  for (ImVec2 size : {ImVec2(299, 224), ImVec2(598, 448), ImVec2(897, 672)}) {
+    SCOPED_TRACE(size.x);
+    ui_->desc.subtitle = nullptr;
+    ui_->desc.select_hint = "Enter / A";
+    ui_->desc.back_hint = "Backspace / B";
+    frame(size.x, size.y);
+    frame(size.x, size.y);
+    const auto bare = textured();
+    // The title's letters: what a blank title leaves out.
+    ui_->desc.title = " ";
+    frame(size.x, size.y);
+    frame(size.x, size.y);
+    const auto titled = glyphs_between(bare, textured());
+    ui_->desc.title = "Test";
+    ASSERT_EQ(titled.size(), 4u * letters("Test"));
+    float title_right = 0, title_lowest = 0;
+    for (const auto& p : titled) title_right = std::max(title_right, p.first), title_lowest = std::max(title_lowest, p.second);
+    // With the console's name: its letters are the rest of those above the
+    // body (clear of the panel's rounded corners, drawn from the font
+    // texture too).
+    ui_->desc.subtitle = subtitle;
+    frame(size.x, size.y);
+    frame(size.x, size.y);
+    ImGuiWindow* menu = ImGui::FindWindowByName("##trovik-runtime-ui");
+    ASSERT_NE(menu, nullptr);
+    float body_top = 1e9f, body_bottom = 0;
+    for (ImGuiWindow* child : menu->DC.ChildWindows) {
+      body_top = std::min(body_top, child->Pos.y);
+      body_bottom = std::max(body_bottom, child->Pos.y + child->Size.y);
+    }
+    const float corner = menu->WindowRounding + 2;
+    const float left = menu->Pos.x + corner, right = menu->Pos.x + menu->Size.x - corner;
+    std::multiset<std::pair<float, float>> header;
+    for (const auto& p : textured_in_order(true))
+      if (p.second < body_top - 1 && p.first > left && p.first < right) header.insert(p);
+    const auto named = glyphs_between(header, std::multiset<std::pair<float, float>>(titled.begin(), titled.end()));
+    ASSERT_EQ(named.size(), 4u * letters(subtitle)) << "the console's name, whole";
+    float name_top = 1e9f, name_left = 1e9f, name_right = 0;
+    for (const auto& p : named) {
+      name_top = std::min(name_top, p.second);
+      name_left = std::min(name_left, p.first);
+      name_right = std::max(name_right, p.first);
+    }
+    EXPECT_TRUE(name_left > title_right || name_top >= title_lowest) << "beside the title or under it";
+    EXPECT_LE(name_right, menu->Pos.x + menu->Size.x - menu->WindowPadding.x + 1) << "inside the panel";
+    // Every section's name in the list.
+    int sections = 0;
+    for (const auto& p : textured())
+      sections += p.second > body_top && p.second < body_bottom && p.first < menu->Pos.x + menu->Size.x / 2;
+    EXPECT_GE(sections, 4 * (letters("Display") + letters("Audio") + letters("System"))) << "every section shows";
+    // The hints: whole ones, left of Resume (the footer's last six letters).
+    std::vector<std::pair<float, float>> footer;
+    for (const auto& p : textured_in_order())
+      if (p.second > body_bottom + 2 && p.first > left && p.first < right) footer.push_back(p);
+    ASSERT_GE(footer.size(), 24u);
+    float resume_left = 1e9f;
+    for (size_t i = footer.size() - 24; i < footer.size(); ++i) resume_left = std::min(resume_left, footer[i].first);
+    const int hint = (int)footer.size() - 24;
+    for (int i = 0; i < hint; ++i) EXPECT_LT(footer[i].first, resume_left);
+    const int parts[] = {letters("Enter / A  Select"), letters("Backspace / B  Back"),
+                         letters("D-pad / Arrows  Navigate")};
+    EXPECT_TRUE(hint == 4 * parts[0] || hint == 4 * (parts[0] + parts[1]) ||
+                hint == 4 * (parts[0] + parts[1] + parts[2]))
+        << hint / 4 << " letters: not whole hints";
   }
 }
 

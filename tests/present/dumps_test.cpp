@@ -47,6 +47,10 @@ int snes_rewind_overlay_image(const uint32_t** p, int* w, int* h) {
   *h = s_film_h;
   return s_show_film;
 }
+// The letters the frozen screens are asked for, -1 before any.
+static int s_browser_letters = -1, s_film_letters = -1;
+void snes_savestate_menu_set_letters(int scale) { s_browser_letters = scale; }
+void snes_rewind_set_letters(int scale) { s_film_letters = scale; }
 
 namespace {
 namespace fs = std::filesystem;
@@ -154,6 +158,34 @@ TEST(FrozenScreen, FilmstripBandHeight) {
     EXPECT_EQ(s_target[(size_t)(H - c.band - 1) * 512 + 10] & 0xFFFFFF, 0x0000FFu) << c.frozen_h;
   }
   s_show_film = false;
+  g_frozen_w = g_frozen_h = 0;
+}
+
+// The browser and the filmstrip are drawn in large letters where the
+// window shows them at half their size or less: a window at scale 1 (the
+// frame 224 rows high on the window), not one at scale 2 or 3.
+int s_output_w, s_output_h;
+void fake_output(int* w, int* h) {
+  *w = s_output_w;
+  *h = s_output_h;
+}
+
+TEST(FrozenScreen, LargeLettersWhereTheWindowHalvesThePanels) {
+  g_renderer_funcs = RendererFuncs{nullptr, nullptr, fake_output, fake_begin, fake_end, nullptr};
+  g_frozen_w = 256;
+  g_frozen_h = 224;
+  const struct {
+    int w, h, letters;
+  } sizes[] = {{299, 224, 2}, {598, 448, 1}, {897, 672, 1}, {400, 300, 2}, {0, 0, 1}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.w);
+    s_output_w = c.w;
+    s_output_h = c.h;
+    s_browser_letters = s_film_letters = -1;
+    PresentFrozenWithOverlay();
+    EXPECT_EQ(s_browser_letters, c.letters);
+    EXPECT_EQ(s_film_letters, c.letters);
+  }
   g_frozen_w = g_frozen_h = 0;
 }
 

@@ -255,6 +255,19 @@ TEST_F(Rewind, FilmstripLabelTrackAndCells) {
                      0xFFB8BDC8u, 1);
   for (int y = 158; y < 170; ++y)
     for (int x = 0; x < 512; ++x) ASSERT_EQ(p[y * 512 + x], keys[y * 512 + x]) << x << "," << y;
+  // Shown at half its size (a window at scale 1): the bar grows and its
+  // letters are twice as large, the keys wrapped between their groups.
+  snes_rewind_set_letters(2);
+  ASSERT_TRUE(snes_rewind_overlay_image(&p, &w, &h));
+  EXPECT_EQ(h, 224);
+  EXPECT_EQ(p[60 * 512 + 11 + 20], 0xFF000010u + (uint32_t)(19 - 12)) << "the cells as before";
+  std::vector<uint32_t> big(512 * 224, 0xFF171B25u);
+  snes_ovl_draw_text(big.data(), 512, 224, 12, 150, "KEYBOARD  LEFT RIGHT: SCRUB", 0xFFB8BDC8u, 2);
+  snes_ovl_draw_text(big.data(), 512, 224, 12, 168, "ENTER SPACE: GO BACK", 0xFFB8BDC8u, 2);
+  snes_ovl_draw_text(big.data(), 512, 224, 12, 186, "ESC: LEAVE", 0xFFB8BDC8u, 2);
+  for (int y = 148; y < 204; ++y)
+    for (int x = 0; x < 512; ++x) ASSERT_EQ(p[y * 512 + x], big[y * 512 + x]) << x << "," << y;
+  snes_rewind_set_letters(1);
   snes_rewind_close();
   EXPECT_FALSE(snes_rewind_overlay_image(&p, &w, &h));
 }

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
+#include "services/overlay/overlay_blit.h"
 #include "services/play/savestate_menu.h"
 #include "services_fixture.h"
 
@@ -261,6 +263,44 @@ TEST_F(Browser, PanelShowsTheWindowOfThreeSlots) {
   snes_savestate_menu_close();
   EXPECT_FALSE(snes_savestate_menu_overlay_image(&p, &w, &h));
   EXPECT_EQ(p, nullptr);
+}
+
+// Shown at half its size (a window at scale 1) the panel is drawn in
+// letters twice as large: the slot names, the keys wrapped between their
+// groups and, while there is one, the status in their place.
+TEST_F(Browser, LargeLettersHoldTheSlotsTheKeysAndTheStatus) {
+  snes_savestate_menu_set_letters(2);
+  open();
+  const uint32_t* p = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(snes_savestate_menu_overlay_image(&p, &w, &h));
+  ASSERT_EQ(w, 512);
+  ASSERT_EQ(h, 448);
+  // What a line of large letters draws over the colour behind it.
+  auto holds = [&](int x, int y, const char* text, uint32_t colour, uint32_t behind) {
+    std::vector<uint32_t> ref(512 * 448, behind);
+    snes_ovl_draw_text(ref.data(), 512, 448, x, y, text, colour, 2);
+    for (int yy = y; yy < y + 16; ++yy)
+      for (int xx = x; xx < x + 16 * (int)std::strlen(text); ++xx)
+        if (p[yy * 512 + xx] != ref[yy * 512 + xx]) return false;
+    return true;
+  };
+  EXPECT_TRUE(holds(30, 76, "SLOT 01", 0xFFFFD24Du, 0xFF2B2830u)) << "the selected slot's name";
+  EXPECT_TRUE(holds(30, 174, "SLOT 02", 0xFFE2E5EBu, 0xFF191D27u));
+  EXPECT_TRUE(holds(20, 394, "KEYBOARD  X KEY: LOAD", 0xFFB8BDC8u, 0xFF171B25u)) << "the keys' first line";
+  EXPECT_TRUE(holds(20, 412, "S KEY: SAVE  ESC: BACK", 0xFFB8BDC8u, 0xFF171B25u)) << "wrapped between groups";
+  EXPECT_TRUE(holds(20, 430, "Q: QUICK", 0xFFB8BDC8u, 0xFF171B25u));
+  // A slot that holds no state: its status in the keys' place.
+  tap(kA);
+  ASSERT_TRUE(snes_savestate_menu_overlay_image(&p, &w, &h));
+  const std::string status = snes_savestate_menu_status();
+  ASSERT_FALSE(status.empty());
+  const std::string first_line = status.size() <= 29 ? status : status.substr(0, status.rfind(' ', 29));
+  EXPECT_TRUE(holds(20, 394, first_line.c_str(), 0xFFFFD24Du, 0xFF171B25u)) << status;
+  // And back to letters of one size, the panel as before.
+  snes_savestate_menu_set_letters(1);
+  ASSERT_TRUE(snes_savestate_menu_overlay_image(&p, &w, &h));
+  EXPECT_EQ(p[52 * 512 + 20], 0xFFFFD24Du);
 }
 
 TEST_F(Browser, DamagedThumbnailFilesAreRefused) {
