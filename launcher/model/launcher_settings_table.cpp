@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shown_text.h"
 #include "base/ranged_number.h"
 #include "base/text_lines.h"
 #include "launcher/model/launcher_config.h"
@@ -194,8 +195,8 @@ void launcher_settings_save(const TrovikLauncherCSettings* now, const TrovikLaun
   // writable) is not lost without a word.
   auto kv_write = [path](const char* section, const char* key, const char* value) {
     if (!launcher_ini_kv_write(path, section, key, value))
-      std::fprintf(stderr, "[vui] cannot write [%s] %s = %s into %s: the change is not kept\n", section, key, value,
-                   path);
+      std::fprintf(stderr, "[vui] cannot write [%s] %s = %s into %s: the change is not kept\n", section, key,
+                   text_quoted(value).c_str(), file_shown(path).c_str());
   };
   for (const LauncherSettingRow& r : kSettings) {
     if (!offered(r, config)) continue;
