@@ -25,8 +25,8 @@ RangedRead ranged_number_read(const char* text, long long lo, long long hi, long
 void ranged_number_held_note(char* out, size_t size, const char* name, const char* text, long long lo, long long hi,
                              long long value, const char* who) {
   if (!out || !size) return;
-  std::snprintf(out, size, "%s = %s is outside %lld..%lld; %s uses %lld", name, text_quoted(text ? text : "", 40).c_str(),
-                lo, hi, who, value);
+  std::snprintf(out, size, "%s = %s is outside %lld..%lld; %s uses %lld", name,
+                text_quoted(text ? text : "", 40).c_str(), lo, hi, who, value);
 }
 
 std::string ranged_number_refusal(const char* text) {
@@ -34,8 +34,8 @@ std::string ranged_number_refusal(const char* text) {
   return text_quoted(text) + " is not a whole number";
 }
 
-RangedRead ranged_number_switch_read(const char* name, const char* value, long long lo, long long hi, long long* out,
-                                     bool standing, std::string* note) {
+RangedRead ranged_number_switch_read(const char* name, const char* value, long long lo, long long hi,
+                                     long long* out, bool standing, std::string* note) {
   if (note) note->clear();
   long long n = 0;
   const RangedRead r = ranged_number_read(value, lo, hi, &n);
@@ -45,7 +45,8 @@ RangedRead ranged_number_switch_read(const char* name, const char* value, long l
     *note = said;
   } else if (note && r == RangedRead::kNotNumber) {
     *note = std::string(name) + " = " + text_quoted(value ? value : "", 40) +
-            " is not a whole number; the game ignores it" + (standing ? " and keeps " + std::to_string(*out) : "");
+            " is not a whole number; the game ignores it" +
+            (standing ? " and keeps " + std::to_string(*out) : "");
   }
   if (r != RangedRead::kNotNumber) *out = n;
   return r;

@@ -34,8 +34,8 @@ std::string ranged_number_refusal(const char* text);
 // "NAME = VALUE is not a whole number; the game ignores it", then "and
 // keeps N" with *out's value on entry when one stands), empty otherwise.
 // The value is quoted printable and cut between characters.
-RangedRead ranged_number_switch_read(const char* name, const char* value, long long lo, long long hi, long long* out,
-                                     bool standing, std::string* note);
+RangedRead ranged_number_switch_read(const char* name, const char* value, long long lo, long long hi,
+                                     long long* out, bool standing, std::string* note);
 
 // An environment switch with a range: the value of the variable `name` read
 // by the rule above, over the value that stands (*out on entry: the

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "game/kavo_extras.h"
 #include "base/file_replace.h"
 #include "base/player_files.h"
+#include "game/kavo_extras.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/platform/launcher_platform.h"
 #include "runtime/core/saves/save_slots.h"

@@ -219,7 +219,8 @@ void startup_check_debug_port() {
     char* end = nullptr;
     long v = std::strtol(port, &end, 0);
     if (*end || v < 1 || v > 65535)
-      std::fprintf(stderr, "[main] Ignoring invalid RERIRERIRU_DEBUG_PORT='%s'\n", text_quoted(port, 40).c_str());
+      std::fprintf(stderr, "[main] Ignoring invalid RERIRERIRU_DEBUG_PORT='%s'\n",
+                   text_quoted(port, 40).c_str());
   }
 }
 

@@ -52,7 +52,8 @@ void host_profile_setup() {
     s.enabled = std::strtol(p, nullptr, 0) != 0;
   }
   long long start = s.start_frame;
-  if (HostSwitchNumber("HOST_PROFILE_START_FRAME", 1, kSwitchFrameMost, &start, true)) s.start_frame = (uint32_t)start;
+  if (HostSwitchNumber("HOST_PROFILE_START_FRAME", 1, kSwitchFrameMost, &start, true))
+    s.start_frame = (uint32_t)start;
 }
 
 void host_profile_pass_begin(uint32_t frame_counter) {

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/base/host_report.h"
-#include "host/config/qvr_config.h"
-#include "host/base/sdl_compat.h"
-#include "host/base/util.h"
 #include "base/shown_text.h"
 #include "base/text_lines.h"
+#include "host/base/host_report.h"
+#include "host/base/sdl_compat.h"
+#include "host/base/util.h"
+#include "host/config/qvr_config.h"
 
 struct KeyNameRow {
   const char* name;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/player_files.h"
+#include "base/shown_text.h"
 #include "host/base/host_globals.h"
 #include "host/base/host_paths.h"
 #include "host/base/sdl_compat.h"
@@ -12,8 +14,6 @@
 #include "host/config/qvr_config.h"
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_ini_writer.h"
-#include "base/player_files.h"
-#include "base/shown_text.h"
 #include "services/overlay/osd.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
@@ -59,10 +59,11 @@ static void take_line(void* user, const KeybindsLine& l) {
   // the working directory when it lies there.
   const std::string text = file_shown(r->path) + ":" + std::to_string(l.line) + ": " + l.note;
   std::fprintf(stderr, "%s\n", text.c_str());
-  if (r->first.empty()) r->first = text;
-  else ++r->more;
+  if (r->first.empty())
+    r->first = text;
+  else
+    ++r->more;
 }
-
 
 // False when the file cannot be read; *exists tells a missing file (which
 // is then written with the defaults) from one refused (a pipe, a device, a

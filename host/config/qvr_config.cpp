@@ -13,17 +13,17 @@
 #include <string_view>
 #include <vector>
 
-#include "host/config/host_commands.h"
-#include "host/base/host_report.h"
-#include "host/base/util.h"
-#include "launcher/binds/launcher_hotkeys.h"
-#include "launcher/model/launcher_config_read.h"
-#include "launcher/model/launcher_ini_writer.h"
-#include "launcher/model/launcher_settings_table.h"
 #include "base/file_replace.h"
 #include "base/ranged_number.h"
 #include "base/shown_text.h"
 #include "base/text_lines.h"
+#include "host/base/host_report.h"
+#include "host/base/util.h"
+#include "host/config/host_commands.h"
+#include "launcher/binds/launcher_hotkeys.h"
+#include "launcher/model/launcher_config_read.h"
+#include "launcher/model/launcher_ini_writer.h"
+#include "launcher/model/launcher_settings_table.h"
 #include "services/overlay/osd.h"
 #include "services/play/rewind.h"
 
@@ -115,7 +115,8 @@ static bool launchers_key(const char* section, const char* key, const char* valu
                                           : ranged_number_refusal(word.c_str());
     return false;
   }
-  if (how == RangedRead::kHeld) s_notice = held_note(key, word.c_str(), row->min, row->max, v, "the launcher");
+  if (how == RangedRead::kHeld)
+    s_notice = held_note(key, word.c_str(), row->min, row->max, v, "the launcher");
   return true;
 }
 
@@ -126,8 +127,8 @@ static bool launchers_key(const char* section, const char* key, const char* valu
 // and is said with its line.
 static bool accepted_key(const char* section, const char* key, const char* value) {
   if (launcher_settings_row(section, key)) return launchers_key(section, key, value);
-  s_notice = "neither the game nor the launcher reads " + text_quoted(key, 40) + " in [" + text_quoted(section, 20) +
-             "]; the line changes nothing";
+  s_notice = "neither the game nor the launcher reads " + text_quoted(key, 40) + " in [" +
+             text_quoted(section, 20) + "]; the line changes nothing";
   return true;
 }
 
@@ -193,8 +194,9 @@ static bool parse_window_size(const char* value) {
     return false;
   }
   if (wr == RangedRead::kHeld || hr == RangedRead::kHeld)
-    s_notice = std::string(s_key) + " = " + text_quoted(v) + " is outside 0.." + std::to_string(kConfigMaxWindowSide) +
-               "; the game uses " + std::to_string(w) + "x" + std::to_string(h);
+    s_notice = std::string(s_key) + " = " + text_quoted(v) + " is outside 0.." +
+               std::to_string(kConfigMaxWindowSide) + "; the game uses " + std::to_string(w) + "x" +
+               std::to_string(h);
   g_config.window_width = (int32_t)w;
   g_config.window_height = (int32_t)h;
   return true;
@@ -464,8 +466,10 @@ static ConfigSaid s_said;
 static void say_line(const char* path, int lineno, const std::string& note) {
   const std::string text = file_shown(path) + ":" + std::to_string(lineno) + ": " + note;
   std::fprintf(stderr, "%s\n", text.c_str());
-  if (s_said.first.empty()) s_said.first = text;
-  else ++s_said.more;
+  if (s_said.first.empty())
+    s_said.first = text;
+  else
+    ++s_said.more;
 }
 
 void ConfigSayOnDisplay(const char* file, const std::string& first, int more) {
@@ -473,8 +477,8 @@ void ConfigSayOnDisplay(const char* file, const std::string& first, int more) {
   snes_osd_queue_wrapped(first.c_str(), 8000);
   // A message of its own: the display holds four short lines.
   if (more)
-    snes_osd_queue_wrapped(("(and " + std::to_string(more) + " more such line" + (more > 1 ? "s" : "") + " in " +
-                            file_shown(file) + ", named on standard error)")
+    snes_osd_queue_wrapped(("(and " + std::to_string(more) + " more such line" + (more > 1 ? "s" : "") +
+                            " in " + file_shown(file) + ", named on standard error)")
                                .c_str(),
                            5000);
 }
@@ -512,9 +516,11 @@ static std::string stray_note(const char* line, bool before_sections) {
 static std::string header_note(const char* line, bool named) {
   if (!named)
     return "\"" + text_quoted(line, 80) +
-           "\" is not a section header (one is [Name] alone on its line): the game and the launcher ignore the "
+           "\" is not a section header (one is [Name] alone on its line): the game and the launcher ignore "
+           "the "
            "settings under it";
-  return "the game knows no section " + text_quoted(line, 60) + ": it and the launcher ignore the settings under it";
+  return "the game knows no section " + text_quoted(line, 60) +
+         ": it and the launcher ignore the settings under it";
 }
 
 // The game's verdict on one key line, taken without changing the settings:
@@ -583,7 +589,8 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       section_name.assign(named ? name : std::string_view());
       if (section == kCfgSecInvalid) {
         const std::string note = header_note(line, named);
-        if (!quiet) say_line(path, lineno, note);
+        if (!quiet)
+          say_line(path, lineno, note);
         else
           v.visit(v.user, path, lineno, line, nullptr, nullptr, note.c_str());
       }
@@ -615,8 +622,9 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       if (section == kCfgSecInvalid) continue;
       const std::string whole = line;
       char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
-      const std::string note = section == kCfgSecNone || !value ? stray_note(whole.c_str(), section == kCfgSecNone)
-                                                                : line_note(section, line, value);
+      const std::string note = section == kCfgSecNone || !value
+                                   ? stray_note(whole.c_str(), section == kCfgSecNone)
+                                   : line_note(section, line, value);
       v.visit(v.user, path, lineno, section_name.c_str(), value ? line : whole.c_str(), value,
               note.empty() ? nullptr : note.c_str());
       continue;

@@ -9,20 +9,20 @@
 #include <cstring>
 #include <string>
 
-#include "host/base/host_contract.h"
-#include "host/video/frame_present.h"
+#include "base/ranged_number.h"
 #include "host/audio/host_audio.h"
-#include "host/config/host_commands.h"
+#include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
 #include "host/base/host_switches.h"
-#include "base/ranged_number.h"
-#include "host/video/picture_dumps.h"
+#include "host/config/host_commands.h"
 #include "host/config/qvr_config.h"
+#include "host/video/frame_present.h"
+#include "host/video/picture_dumps.h"
 #include "host/video/renderer.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
-#include "services/play/savestate_menu.h"
 #include "services/play/play_services.h"
+#include "services/play/savestate_menu.h"
 
 const uint8_t kKbdRemap[12] = {4, 5, 6, 7, 2, 3, 8, 0, 9, 1, 10, 11};
 

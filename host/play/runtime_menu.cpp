@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "host/base/host_contract.h"
-#include "host/video/frame_present.h"
+#include "base/shown_text.h"
 #include "host/audio/host_audio.h"
+#include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
-#include "host/input/host_input.h"
 #include "host/base/host_platform_posix.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
-#include "host/video/picture_dumps.h"
 #include "host/config/qvr_config.h"
+#include "host/input/host_input.h"
+#include "host/video/frame_present.h"
+#include "host/video/picture_dumps.h"
 #include "host/video/renderer.h"
 #include "host/video/snes_runtime_menu_gl.h"
-#include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/model/system_profile.h"
-#include "base/shown_text.h"
-#include "runtime/core/step/common_rtl.h"
+#include "launcher/ui/runtime_ui_imgui.h"
 #include "runtime/core/saves/save_slots.h"
+#include "runtime/core/step/common_rtl.h"
 #include "services/overlay/osd.h"
 
 TrovikRuntimeUi* g_rtui = nullptr;

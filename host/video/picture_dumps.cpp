@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/base/host_contract.h"
 #include "base/crc32.h"
+#include "base/player_files.h"
+#include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
-#include "host/video/opengl.h"
 #include "host/config/qvr_config.h"
-#include "base/player_files.h"
+#include "host/video/opengl.h"
 #include "host/video/renderer.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/overlay/overlay_images.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/shown_text.h"
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
-#include "base/shown_text.h"
 #include "services/overlay/osd.h"
 
 RendererFuncs g_renderer_funcs;
@@ -72,8 +72,8 @@ static int choice(Say say) {
     if (std::strcmp(g_renderer_id[i], want) == 0) return i;
   if (say != Say::kNothing && std::strcmp(want, "auto") != 0) {
     // The launcher's footer's words (without its file and line).
-    const std::string text = "Renderer '" + text_quoted(want, 40) + "' is not available in this build; the game uses " +
-                             g_renderer_label[0];
+    const std::string text = "Renderer '" + text_quoted(want, 40) +
+                             "' is not available in this build; the game uses " + g_renderer_label[0];
     std::fprintf(stderr, "[video] %s\n", text.c_str());
     if (say == Say::kLogAndDisplay) snes_osd_queue_wrapped(text.c_str(), 8000);
   }

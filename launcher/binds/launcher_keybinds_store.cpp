@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/model/launcher_ini_writer.h"
-#include "base/shown_text.h"
 #include "base/player_files.h"
+#include "base/shown_text.h"
 #include "base/text_lines.h"
+#include "launcher/model/launcher_ini_writer.h"
 
 namespace {
 

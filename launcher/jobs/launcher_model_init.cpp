@@ -246,10 +246,11 @@ void pick_cartridge_path(LauncherModel* m, const char* startup) {
   char cached[1024];
   const char* path = startup;
   std::string gone;
-  if (!lm_opens_for_reading(startup) &&
-      (lm_try_cached_rom_name(m->rom_cache_name, cached, &gone) ||
-       (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", cached, &gone)) ||
-       (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", cached, &gone))))
+  if (!lm_opens_for_reading(startup) && (lm_try_cached_rom_name(m->rom_cache_name, cached, &gone) ||
+                                         (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") &&
+                                          lm_try_cached_rom_name("rom.cfg", cached, &gone)) ||
+                                         (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") &&
+                                          lm_try_cached_rom_name("disc.cfg", cached, &gone))))
     path = cached, gone.clear();
   launcher_model_set_rom(m, path);
   // An image remembered but gone (moved, deleted, a folder in its place):

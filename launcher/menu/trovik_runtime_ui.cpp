@@ -440,7 +440,8 @@ void trovik_runtime_ui_adjust_current(TrovikRuntimeUi* ui, int direction, int ac
         }
       }
       const uint32_t serial = ui->status_serial;
-      if (d.run_action(d.user_data, it) && ui->status_serial == serial) show_status(ui, "Done", kStatusFrames, true);
+      if (d.run_action(d.user_data, it) && ui->status_serial == serial)
+        show_status(ui, "Done", kStatusFrames, true);
       return;
     }
     case TROVIK_UI_TEXT:

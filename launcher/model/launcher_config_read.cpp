@@ -93,8 +93,9 @@ int launcher_config_refused_note(const char* path, char* out, size_t size) {
   if (refused.empty() && !unreadable) return 0;
   // Every line, one to a line, as many as the room holds (the footer shows
   // the first, the hover all); then how many more.
-  std::string text = unreadable ? launcher_config_unreadable_words(file, why) + ", and a change made here is not kept"
-                                : refused_line(refused.front());
+  std::string text =
+      unreadable ? launcher_config_unreadable_words(file, why) + ", and a change made here is not kept"
+                 : refused_line(refused.front());
   size_t listed = unreadable ? 0 : 1;
   for (; listed < refused.size() && listed < kLauncherConfigNotesListed; ++listed) {
     const std::string line = refused_line(refused[listed]);
@@ -144,9 +145,10 @@ int launcher_config_renderer_note(const char* path, const char* const* ids, cons
   if (want.empty() || want == "auto") return 0;
   for (int i = 0; i < count; ++i)
     if (ids[i] && want == ids[i]) return 0;
-  const std::string text = file_shown(last->file.c_str()) + ":" + std::to_string(last->line) + ": Renderer '" +
-                           text_quoted(want, 40) +
-                           "' is not available in this build; the game uses " + (labels[0] ? labels[0] : "Auto");
+  const std::string text = file_shown(last->file.c_str()) + ":" + std::to_string(last->line) +
+                           ": Renderer '" + text_quoted(want, 40) +
+                           "' is not available in this build; the game uses " +
+                           (labels[0] ? labels[0] : "Auto");
   if (out && size) utf8_copy_cut(out, size, text.c_str());
   return 1;
 }

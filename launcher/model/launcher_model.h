@@ -4,9 +4,9 @@
 // closes.
 #pragma once
 
-#include <string>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/system_profile.h"

@@ -11,15 +11,15 @@
 #include <string>
 #include <system_error>
 
-#include "base/rom_image.h"
 #include "base/crc32.h"
 #include "base/player_files.h"
-#include "launcher/model/launcher_model.h"
-#include "launcher/model/launcher_model_internal.h"
+#include "base/rom_image.h"
 #include "base/sha1.h"
 #include "base/sha256.h"
 #include "base/shown_text.h"
 #include "base/text_lines.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_internal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/shown_text.h"
 #include "base/ranged_number.h"
+#include "base/shown_text.h"
 #include "base/text_lines.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_config_read.h"

@@ -315,6 +315,7 @@ bool launcher_open_link(const char* url, const char* label, char* note, size_t s
   const char* why = SDL_GetError();
   if (note && size)
     std::snprintf(note, size, "%s could not open: no program here opens links (%s). Its address: %s",
-                  label && label[0] ? label : "The link", why && why[0] ? why : "SDL gave no reason", url ? url : "");
+                  label && label[0] ? label : "The link", why && why[0] ? why : "SDL gave no reason",
+                  url ? url : "");
   return false;
 }

@@ -12,9 +12,9 @@
 #include <iterator>
 #include <string>
 
+#include "launcher/menu/trovik_runtime_ui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/widgets/launcher_theme.h"
-#include "launcher/menu/trovik_runtime_ui.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "base/crc32.h"
-#include "base/ranged_number.h"
-#include "services/diag/dump_files.h"
-#include "runtime/core/frames/frame_hooks.h"
-#include "snes/video/ppu.h"
 #include "base/player_files.h"
+#include "base/ranged_number.h"
+#include "runtime/core/frames/frame_hooks.h"
+#include "services/diag/dump_files.h"
+#include "snes/video/ppu.h"
 
 namespace {
 constexpr uint32_t kWramSize = 0x20000;

@@ -38,8 +38,8 @@ void snes_ovl_draw_big_button(uint32_t* px, int width, int height, int x, int y,
 // most `lines` of them, drawn `step` apart from y: between the groups that
 // two blanks part ("X KEY: LOAD  S KEY: SAVE") where they fit, else between
 // words.
-void snes_ovl_draw_wrapped(uint32_t* px, int width, int height, int x, int y, int step, int letters, int lines,
-                           const char* text, uint32_t colour, int scale);
+void snes_ovl_draw_wrapped(uint32_t* px, int width, int height, int x, int y, int step, int letters,
+                           int lines, const char* text, uint32_t colour, int scale);
 
 // Alpha 0 leaves the destination, 255 copies, others blend to an opaque word.
 void snes_ovl_blit_panel_rect(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,

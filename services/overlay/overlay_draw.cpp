@@ -1,8 +1,8 @@
-#include "services/overlay/overlay_blit.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "services/overlay/overlay_blit.h"
 
 static inline void put(uint32_t* px, int width, int height, int x, int y, uint32_t c) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
@@ -58,14 +58,15 @@ void snes_ovl_draw_button(uint32_t* px, int width, int height, int x, int y, uin
   snes_ovl_draw_char(px, width, height, x + 5, y + 5, ch, colour, 1);
 }
 
-void snes_ovl_draw_big_button(uint32_t* px, int width, int height, int x, int y, uint8_t ch, uint32_t colour) {
+void snes_ovl_draw_big_button(uint32_t* px, int width, int height, int x, int y, uint8_t ch,
+                              uint32_t colour) {
   snes_ovl_fill_disc(px, width, height, x + 13, y + 13, 13, colour);
   snes_ovl_fill_disc(px, width, height, x + 13, y + 13, 11, 0xFF171B25u);
   snes_ovl_draw_char(px, width, height, x + 5, y + 5, ch, colour, 2);
 }
 
-void snes_ovl_draw_wrapped(uint32_t* px, int width, int height, int x, int y, int step, int letters, int lines,
-                           const char* text, uint32_t colour, int scale) {
+void snes_ovl_draw_wrapped(uint32_t* px, int width, int height, int x, int y, int step, int letters,
+                           int lines, const char* text, uint32_t colour, int scale) {
   if (!text) return;
   std::vector<std::string> groups;
   for (std::string t = text;;) {
@@ -92,7 +93,8 @@ void snes_ovl_draw_wrapped(uint32_t* px, int width, int height, int x, int y, in
       continue;
     }
     size_t from = 0;
-    for (size_t at; (at = g.find(' ', from)) != std::string::npos; from = at + 1) add(g.substr(from, at - from), " ");
+    for (size_t at; (at = g.find(' ', from)) != std::string::npos; from = at + 1)
+      add(g.substr(from, at - from), " ");
     add(g.substr(from), " ");
   }
   flush();

@@ -15,12 +15,11 @@
 
 #include "base/file_replace.h"
 #include "base/player_files.h"
-
-#include "services/play/netplay.h"
+#include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
+#include "services/play/netplay.h"
 #include "services/play/play_core.h"
-#include "runtime/core/saves/save_slots.h"
 
 namespace {
 
@@ -320,7 +319,8 @@ void draw_slot_thumb(int slot, const SlotBox& b, bool used, bool unusable) {
     const char* word = unusable ? "NO SAVE" : used ? "SAVED" : "NEW";
     const int word_x = b.letters == 2 ? b.x + (b.w - 16 * (int)std::strlen(word)) / 2 : unusable ? 134 : 142;
     snes_ovl_fill_rect(s_panel, kPanelW, kPanelH, b.x, b.y, b.w, b.h, 0xFF242A35u);
-    snes_ovl_draw_text(s_panel, kPanelW, kPanelH, word_x, b.word_y, word, used ? 0xFF9AA3B2u : 0xFF707887u, b.letters);
+    snes_ovl_draw_text(s_panel, kPanelW, kPanelH, word_x, b.word_y, word, used ? 0xFF9AA3B2u : 0xFF707887u,
+                       b.letters);
   }
   snes_ovl_stroke_rect(s_panel, kPanelW, kPanelH, b.x, b.y, b.w, b.h, 0xFF3A4352u);
 }
@@ -355,7 +355,8 @@ SlotRow draw_slot_row(int slot, int y0, int height) {
   SlotRow r{slot == s_selected, false, 0, nullptr};
   r.used = slot_used(slot, &r.mtime, &r.unusable);
   snes_ovl_fill_rect(s_panel, kPanelW, kPanelH, 20, y0, 472, height, r.selected ? 0xFF2B2830u : 0xFF191D27u);
-  snes_ovl_stroke_rect(s_panel, kPanelW, kPanelH, 20, y0, 472, height, r.selected ? 0xFFFFD24Du : 0xFF303746u);
+  snes_ovl_stroke_rect(s_panel, kPanelW, kPanelH, 20, y0, 472, height,
+                       r.selected ? 0xFFFFD24Du : 0xFF303746u);
   return r;
 }
 
@@ -371,8 +372,10 @@ void rasterize_panel_large_letters() {
     const SlotRow r = draw_slot_row(slot, y0, 92);
     const bool sel = r.selected;
     const uint32_t ink = sel ? 0xFFFFFFFFu : 0xFFB2B8C2u;
-    if (slot == kQuick) std::snprintf(text, sizeof text, "QUICK");
-    else std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
+    if (slot == kQuick)
+      std::snprintf(text, sizeof text, "QUICK");
+    else
+      std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
     snes_ovl_draw_text(p, W, H, 30, y0 + 10, text, sel ? 0xFFFFD24Du : 0xFFE2E5EBu, k);
     if (slot == kQuick) {
       std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
@@ -404,8 +407,11 @@ void rasterize_panel_large_letters() {
   snes_ovl_draw_text(p, W, H, 344, 367, "UP DOWN", 0xFF7F8796u, k);
   // Three lines under the buttons: the status while there is one (it says
   // what just happened), else the keyboard's keys.
-  if (s_status[0]) snes_ovl_draw_wrapped(p, W, H, 20, 394, 18, 29, 3, s_status, 0xFFFFD24Du, k);
-  else snes_ovl_draw_wrapped(p, W, H, 20, 394, 18, 29, 3, s_mirror ? "NETPLAY: THE HOST CONTROLS THIS MENU" : s_key_help, 0xFFB8BDC8u, k);
+  if (s_status[0])
+    snes_ovl_draw_wrapped(p, W, H, 20, 394, 18, 29, 3, s_status, 0xFFFFD24Du, k);
+  else
+    snes_ovl_draw_wrapped(p, W, H, 20, 394, 18, 29, 3,
+                          s_mirror ? "NETPLAY: THE HOST CONTROLS THIS MENU" : s_key_help, 0xFFB8BDC8u, k);
   s_dirty = 0;
 }
 
@@ -440,7 +446,8 @@ void rasterize_panel() {
       set_panel_words(text, sizeof text, r.unusable);
       snes_ovl_draw_text(p, W, H, 242, y0 + 56, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
     } else {
-      if (r.used && localtime_r(&r.mtime, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+      if (r.used && localtime_r(&r.mtime, &local))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
       else std::snprintf(text, sizeof text, "NEW SLOT");
       snes_ovl_draw_text(p, W, H, 242, y0 + 42, text, sel ? 0xFFFFFFFFu : 0xFFB2B8C2u, 1);
     }

@@ -1,11 +1,10 @@
 // A text from outside as a message quotes it.
-#include <gtest/gtest.h>
+#include "base/shown_text.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "base/shown_text.h"
 
 namespace {
 

@@ -102,7 +102,8 @@ TEST_F(FrameDumpTest, FrameRangeFromEnvironment) {
        "RERIRERIRU_FRAMEDUMP_END = 5px is not a whole number; the game ignores it and keeps 4294967295\n"},
       {"-7", "2", 0, 2, "RERIRERIRU_FRAMEDUMP_START = -7 is outside 0..4294967295; the game uses 0\n"},
       {"38", "99999999999999999999", 38, 40,
-       "RERIRERIRU_FRAMEDUMP_END = 99999999999999999999 is outside 0..4294967295; the game uses 4294967295\n"},
+       "RERIRERIRU_FRAMEDUMP_END = 99999999999999999999 is outside 0..4294967295; the game uses "
+       "4294967295\n"},
       {"", "", 0, 40, ""},  // empty values keep the defaults
       {"35", nullptr, 35, 40, ""},
       {nullptr, "2", 0, 2, ""},

@@ -36,11 +36,10 @@ int run_host(const fs::path& d, const std::string& switches, const std::string& 
   fs::create_hard_link(KAVOSET_E2E_HOST, exe, ec);
   if (ec) fs::copy_file(KAVOSET_E2E_HOST, exe, ec);
   if (ec) return -1;
-  const std::string cmd = "cd '" + d.string() +
-                          "' && env SDL_VIDEODRIVER=dummy SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy " + switches +
-                          " '" + exe.string() + "' --config config.ini " + args + " --script script.txt '" +
-                          std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc' > run.log " +
-                          (err_apart ? "2> err.log" : "2>&1");
+  const std::string cmd =
+      "cd '" + d.string() + "' && env SDL_VIDEODRIVER=dummy SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy " +
+      switches + " '" + exe.string() + "' --config config.ini " + args + " --script script.txt '" +
+      std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc' > run.log " + (err_apart ? "2> err.log" : "2>&1");
   return std::system(cmd.c_str());
 }
 
@@ -49,11 +48,12 @@ TEST(EndToEndDumps, FrameDumpRangeAndScriptDump) {
   const fs::path d = tmp.path;
   // The script's dump folder is not there yet: the dump makes it.
   std::ofstream(d / "script.txt") << "wait 10\ndump snap\nwait 2\nquit\n";
-  ASSERT_EQ(run_host(d,
-                     "RERIRERIRU_RUN_FRAMES=300 RERIRERIRU_DUMP_DIR=dumps/script RERIRERIRU_FRAMEDUMP_PIXELS=1 "
-                     "RERIRERIRU_FRAMEDUMP_VIDEO=1 RERIRERIRU_FRAMEDUMP_START=5 RERIRERIRU_FRAMEDUMP_END=8",
-                     "--framedump fd", false),
-            0)
+  ASSERT_EQ(
+      run_host(d,
+               "RERIRERIRU_RUN_FRAMES=300 RERIRERIRU_DUMP_DIR=dumps/script RERIRERIRU_FRAMEDUMP_PIXELS=1 "
+               "RERIRERIRU_FRAMEDUMP_VIDEO=1 RERIRERIRU_FRAMEDUMP_START=5 RERIRERIRU_FRAMEDUMP_END=8",
+               "--framedump fd", false),
+      0)
       << file_text(d / "run.log");
   const std::string log = file_text(d / "run.log");
   EXPECT_NE(log.find("framedump: writing to '" + (d / "fd").string() + "' frames 5..8"), std::string::npos)
@@ -85,8 +85,10 @@ TEST(EndToEndDumps, TheFrameLimitIsAWholeNumberByTheSettingsRule) {
       {"010", "exit: RUN_FRAMES reached after 10 frames", ""},
       {"-5", "exit: RUN_FRAMES reached after 1 frames",
        "RERIRERIRU_RUN_FRAMES = -5 is outside 1..2147483647; the game uses 1\n"},
-      {"0x10", "exit: script quit", "RERIRERIRU_RUN_FRAMES = 0x10 is not a whole number; the game ignores it\n"},
-      {"12px", "exit: script quit", "RERIRERIRU_RUN_FRAMES = 12px is not a whole number; the game ignores it\n"},
+      {"0x10", "exit: script quit",
+       "RERIRERIRU_RUN_FRAMES = 0x10 is not a whole number; the game ignores it\n"},
+      {"12px", "exit: script quit",
+       "RERIRERIRU_RUN_FRAMES = 12px is not a whole number; the game ignores it\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.value);

@@ -798,8 +798,10 @@ TEST(EndToEnd, ASettingsFileAtALinkLoopIsNamedAndLeftAlone) {
   RunResult r = run_program(d, exe, {kImage},
                             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(has(r.output, "config.ini: the game cannot read it (Too many levels of symbolic links): it plays with its "
-                             "built-in settings"))
+  EXPECT_TRUE(
+      has(r.output,
+          "config.ini: the game cannot read it (Too many levels of symbolic links): it plays with its "
+          "built-in settings"))
       << r.output;
   EXPECT_TRUE(has(r.output, "bin/keybinds.ini (Too many levels of symbolic links)")) << r.output;
   EXPECT_FALSE(has(r.output, "Generated")) << r.output;

@@ -12,24 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "host/base/host_contract.h"
-#include "host/video/frame_present.h"
+#include "base/sha256.h"
 #include "host/audio/host_audio.h"
+#include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
+#include "host/config/qvr_config.h"
 #include "host/input/host_input.h"
 #include "host/play/ingame_launcher.h"
 #include "host/play/launcher_bridge.h"
 #include "host/play/play_screens.h"
-#include "host/config/qvr_config.h"
-#include "host/video/renderer.h"
 #include "host/play/runtime_menu.h"
+#include "host/video/frame_present.h"
+#include "host/video/renderer.h"
 #include "host/video/snes_runtime_menu_gl.h"
 #include "launcher/jobs/launcher_model_init.h"
+#include "launcher/menu/trovik_runtime_ui.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/ui/runtime_ui_imgui.h"
-#include "launcher/menu/trovik_runtime_ui.h"
-#include "base/sha256.h"
 #include "services/overlay/osd.h"
 #include "tests/common/test_dir.h"
 
@@ -410,12 +410,14 @@ TEST_F(HostState, TheMenuSaysWhatItCouldNotKeepOrDo) {
       {"audio.volume", kFile, "", "Saved"},
       {"audio.volume", kFolder, "",
        "Volume NOT saved: config.ini is a folder; the change lasts until the game closes"},
-      {"audio.volume", kPipe, "", "Volume NOT saved: config.ini is a pipe; the change lasts until the game closes"},
+      {"audio.volume", kPipe, "",
+       "Volume NOT saved: config.ini is a pipe; the change lasts until the game closes"},
       {"system.state_slot", kFolder, "", "Saved"},
       {"test.toggle", kFolder, "", "Saved"},
       {"test.toggle", kFile, "Test toggle NOT saved: disk full", "Test toggle NOT saved: disk full"},
       {"test.tip", kFile, "", "Done"},
-      {"test.tip", kFile, "Tip could not open: \x1b[31mno program", "Tip could not open: \\x1B[31mno program"},
+      {"test.tip", kFile, "Tip could not open: \x1b[31mno program",
+       "Tip could not open: \\x1B[31mno program"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.key) + " " + r.status);

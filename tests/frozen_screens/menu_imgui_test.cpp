@@ -125,7 +125,8 @@ std::vector<std::pair<float, float>> textured_in_order(bool glyphs_only = false)
   std::vector<std::pair<float, float>> at;
   for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists)
     for (const ImDrawVert& v : list->VtxBuffer)
-      if ((v.uv.x != white.x || v.uv.y != white.y) && !(glyphs_only && line(v.uv))) at.push_back({v.pos.x, v.pos.y});
+      if ((v.uv.x != white.x || v.uv.y != white.y) && !(glyphs_only && line(v.uv)))
+        at.push_back({v.pos.x, v.pos.y});
   return at;
 }
 std::multiset<std::pair<float, float>> textured() {
@@ -196,7 +197,8 @@ TEST_F(MenuImgui, TheStatusLineIsDrawnWhole) {
     ImGuiWindow* menu = ImGui::FindWindowByName("##trovik-runtime-ui");
     ASSERT_NE(menu, nullptr);
     float body_bottom = 0;
-    for (ImGuiWindow* child : menu->DC.ChildWindows) body_bottom = std::max(body_bottom, child->Pos.y + child->Size.y);
+    for (ImGuiWindow* child : menu->DC.ChildWindows)
+      body_bottom = std::max(body_bottom, child->Pos.y + child->Size.y);
     const float bottom = menu->Pos.y + menu->Size.y - menu->WindowPadding.y / 2;
     // Clear of the rounded corners (the panel's and the body's), which are
     // drawn from the font texture too.
@@ -211,8 +213,10 @@ TEST_F(MenuImgui, TheStatusLineIsDrawnWhole) {
     }
     ASSERT_EQ(footer.size(), 4u * (letters + 6)) << "the status's letters and Resume's";
     float resume_left = 1e9f;
-    for (size_t i = footer.size() - 24; i < footer.size(); ++i) resume_left = std::min(resume_left, footer[i].first);
-    for (size_t i = 0; i + 24 < footer.size(); ++i) ASSERT_LT(footer[i].first, resume_left) << footer[i].second;
+    for (size_t i = footer.size() - 24; i < footer.size(); ++i)
+      resume_left = std::min(resume_left, footer[i].first);
+    for (size_t i = 0; i + 24 < footer.size(); ++i)
+      ASSERT_LT(footer[i].first, resume_left) << footer[i].second;
   }
 }
 
@@ -249,7 +253,8 @@ TEST_F(MenuImgui, EveryTextFitsAtTheWindowSizesOfScalesOneToThree) {
     ui_->desc.title = "Test";
     ASSERT_EQ(titled.size(), 4u * letters("Test"));
     float title_right = 0, title_lowest = 0;
-    for (const auto& p : titled) title_right = std::max(title_right, p.first), title_lowest = std::max(title_lowest, p.second);
+    for (const auto& p : titled)
+      title_right = std::max(title_right, p.first), title_lowest = std::max(title_lowest, p.second);
     // With the console's name: its letters are the rest of those above the
     // body (clear of the panel's rounded corners, drawn from the font
     // texture too).
@@ -268,7 +273,8 @@ TEST_F(MenuImgui, EveryTextFitsAtTheWindowSizesOfScalesOneToThree) {
     std::multiset<std::pair<float, float>> header;
     for (const auto& p : textured_in_order(true))
       if (p.second < body_top - 1 && p.first > left && p.first < right) header.insert(p);
-    const auto named = glyphs_between(header, std::multiset<std::pair<float, float>>(titled.begin(), titled.end()));
+    const auto named =
+        glyphs_between(header, std::multiset<std::pair<float, float>>(titled.begin(), titled.end()));
     ASSERT_EQ(named.size(), 4u * letters(subtitle)) << "the console's name, whole";
     float name_top = 1e9f, name_left = 1e9f, name_right = 0;
     for (const auto& p : named) {
@@ -282,14 +288,16 @@ TEST_F(MenuImgui, EveryTextFitsAtTheWindowSizesOfScalesOneToThree) {
     int sections = 0;
     for (const auto& p : textured())
       sections += p.second > body_top && p.second < body_bottom && p.first < menu->Pos.x + menu->Size.x / 2;
-    EXPECT_GE(sections, 4 * (letters("Display") + letters("Audio") + letters("System"))) << "every section shows";
+    EXPECT_GE(sections, 4 * (letters("Display") + letters("Audio") + letters("System")))
+        << "every section shows";
     // The hints: whole ones, left of Resume (the footer's last six letters).
     std::vector<std::pair<float, float>> footer;
     for (const auto& p : textured_in_order())
       if (p.second > body_bottom + 2 && p.first > left && p.first < right) footer.push_back(p);
     ASSERT_GE(footer.size(), 24u);
     float resume_left = 1e9f;
-    for (size_t i = footer.size() - 24; i < footer.size(); ++i) resume_left = std::min(resume_left, footer[i].first);
+    for (size_t i = footer.size() - 24; i < footer.size(); ++i)
+      resume_left = std::min(resume_left, footer[i].first);
     const int hint = (int)footer.size() - 24;
     for (int i = 0; i < hint; ++i) EXPECT_LT(footer[i].first, resume_left);
     const int parts[] = {letters("Enter / A  Select"), letters("Backspace / B  Back"),

@@ -172,9 +172,9 @@ TEST(Menu, WhatKavoIniOrTheLinkCannotDoIsSaid) {
   fs::create_directory(nothing);
   const struct {
     const char* name;
-    int item;           // in kKavoMenuItems
-    bool kavo_folder;   // a folder where kavo.ini goes
-    const char* path;   // PATH for the link
+    int item;          // in kKavoMenuItems
+    bool kavo_folder;  // a folder where kavo.ini goes
+    const char* path;  // PATH for the link
     int result;
     std::string said;
   } rows[] = {
@@ -182,7 +182,8 @@ TEST(Menu, WhatKavoIniOrTheLinkCannotDoIsSaid) {
       {"kavo.ini a folder", 3, true, nullptr, 1,
        "Mute voice 4 NOT saved: kavo.ini is a folder; the change lasts until the game closes"},
       {"page opened", 17, false, bin.c_str(), 1, ""},
-      {"no program for links", 17, false, nothing.c_str(), 0, "Support page could not open: no program here opens links ("},
+      {"no program for links", 17, false, nothing.c_str(), 0,
+       "Support page could not open: no program here opens links ("},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

@@ -423,5 +423,6 @@ TEST(HostSwitches, NumbersAreReadByTheSettingsRule) {
   long long n = 7;
   CaptureStderr();
   EXPECT_FALSE(HostSwitchNumber("KV_N", 1, 100, &n, true));
-  EXPECT_EQ(GetCapturedStderr(), "RERIRERIRU_KV_N = ten is not a whole number; the game ignores it and keeps 7\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "RERIRERIRU_KV_N = ten is not a whole number; the game ignores it and keeps 7\n");
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/base/sdl_compat.h"
 #include "host/config/host_commands.h"
 #include "host/config/qvr_config.h"
-#include "host/base/sdl_compat.h"
 #include "host_test_util.h"
 #include "services/overlay/osd.h"
 
@@ -60,8 +60,10 @@ TEST(ConfigReader, Lines) {
          EXPECT_FALSE(ConfigHasPlayerSource(0));
        }},
       {"graphics values",
-       "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = OpenGL\n"
-       "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = 44100\n[General]\nAutosave = 5\n",
+       "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = "
+       "OpenGL\n"
+       "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = "
+       "44100\n[General]\nAutosave = 5\n",
        "config.ini:9: Volume = 150 is outside 0..100; the game uses 100\n",
        [] {
          EXPECT_EQ(g_config.window_width, 1280);
@@ -79,7 +81,8 @@ TEST(ConfigReader, Lines) {
        "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
        "config.ini:4: the game cannot read 'SourceP1 = x': x is not a whole number; it ignores the line\n"
        "config.ini:5: SourceP2 = 3 is outside 0..2; the game uses 2\n"
-       "config.ini:6: neither the game nor the launcher reads Anything in [Controller]; the line changes nothing\n",
+       "config.ini:6: neither the game nor the launcher reads Anything in [Controller]; the line changes "
+       "nothing\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.source_player[0], 1);
@@ -91,20 +94,24 @@ TEST(ConfigReader, Lines) {
       // A width alone is no window size: the line is ignored whole (the
       // window keeps its WindowScale size), and says so.
       {"window size alone", "[Graphics]\nWindowSize = 1280\n",
-       "config.ini:2: the game cannot read 'WindowSize = 1280': 1280 names a width but no height (WidthxHeight); it "
+       "config.ini:2: the game cannot read 'WindowSize = 1280': 1280 names a width but no height "
+       "(WidthxHeight); it "
        "ignores the line\n",
        [] {
          EXPECT_EQ(g_config.window_width, 0);
          EXPECT_EQ(g_config.window_height, 0);
        }},
-      {"line forms", "Volume = 5\n[Bogus]\nVolume = 6\nnot a pair\n[sound]\nVolume 7\n  volume=8 # comment; not this\n",
+      {"line forms",
+       "Volume = 5\n[Bogus]\nVolume = 6\nnot a pair\n[sound]\nVolume 7\n  volume=8 # comment; not this\n",
        "config.ini:1: 'Volume = 5' stands before any [section]; the game ignores it\n"
        "config.ini:2: the game knows no section [Bogus]: it and the launcher ignore the settings under it\n"
        "config.ini:6: 'Volume 7' is not a 'key = value' line; the game ignores it\n",
        [] { EXPECT_EQ(g_config.volume, 8); }},
       {"hash ends a value", "[Netplay]\nPlayerName = Bob # the host\n", "",
        [] { EXPECT_STREQ(g_config.player_name, "Bob"); }},
-      {"booleans", "[Graphics]\nvsync = OFF\nNewRenderer = yes\nWidescreen = maybe\n[Diagnostics]\nCoverageCapture = on\n",
+      {"booleans",
+       "[Graphics]\nvsync = OFF\nNewRenderer = yes\nWidescreen = maybe\n[Diagnostics]\nCoverageCapture = "
+       "on\n",
        "config.ini:4: the game cannot read 'Widescreen = maybe'; it ignores the line\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
@@ -116,12 +123,15 @@ TEST(ConfigReader, Lines) {
       // launcher reads is no error, but is said (the launcher's own keys
       // and the per-controller profiles are not).
       {"video section and profiles",
-       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = y\n[Features]\nA = 1\n"
+       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = "
+       "y\n[Features]\nA = 1\n"
        "[Rewind]\nDept = 100\n[Controller]\nSourcP1 = 1\nGuidP1 = 0300\n[Video]\nFrameBlend = 1\n",
-       "config.ini:5: neither the game nor the launcher reads Whatever in [Emulation]; the line changes nothing\n"
+       "config.ini:5: neither the game nor the launcher reads Whatever in [Emulation]; the line changes "
+       "nothing\n"
        "config.ini:9: the game cannot read 'A = 1'; it ignores the line\n"
        "config.ini:11: neither the game nor the launcher reads Dept in [Rewind]; the line changes nothing\n"
-       "config.ini:13: neither the game nor the launcher reads SourcP1 in [Controller]; the line changes nothing\n",
+       "config.ini:13: neither the game nor the launcher reads SourcP1 in [Controller]; the line changes "
+       "nothing\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
          EXPECT_TRUE(g_config.linear_filtering);
@@ -135,7 +145,8 @@ TEST(ConfigReader, Lines) {
        "[Sound]\nVolume = -5 ; quiet\n[Graphics]\nVSync = 0 ; off\nWindowScale = 4;big\nShader = a;b.glslp\n"
        "Renderer = soft;ware\n[Rewind]\nDepth = 2junk ; no\n",
        "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
-       "config.ini:9: the game cannot read 'Depth = 2junk ; no': 2junk is not a whole number; it ignores the line\n",
+       "config.ini:9: the game cannot read 'Depth = 2junk ; no': 2junk is not a whole number; it ignores the "
+       "line\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.vsync, 0);
@@ -144,14 +155,16 @@ TEST(ConfigReader, Lines) {
          EXPECT_STREQ(g_config.renderer, "soft;ware");
          EXPECT_EQ(g_config.rewind_depth, 60);
        }},
-      {"gamepad section", "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
+      {"gamepad section",
+       "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
        "config.ini:3: the game cannot read 'EnableGamepad9 = yes'; it ignores the line\n",
        [] {
          EXPECT_TRUE(g_config.enable_gamepad[2]);
          EXPECT_EQ(g_config.gamepad_deadzone, 3277);
          EXPECT_TRUE(ConfigDeadzoneMigrated());
        }},
-      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n", "config.ini:3: the game cannot read 'NoSuchCommand = F6'; it ignores the line\n",
+      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n",
+       "config.ini:3: the game cannot read 'NoSuchCommand = F6'; it ignores the line\n",
        [] { EXPECT_EQ(FindCmdForSdlKey(SDLK_F5, 0), kCmdTurbo); }},
   };
   TempDir dir;
@@ -277,11 +290,10 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value);
     std::string err = parse_text(dir, std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n");
-    std::string want =
-        c.refusal ? dir / ("config.ini:2: the game cannot read '" + std::string(c.key) + " = " + c.value +
-                           "': " + c.refusal + "; it ignores the line\n")
-        : c.said  ? dir / ("config.ini:2: " + std::string(c.said) + "\n")
-                  : "";
+    std::string want = c.refusal ? dir / ("config.ini:2: the game cannot read '" + std::string(c.key) +
+                                          " = " + c.value + "': " + c.refusal + "; it ignores the line\n")
+                       : c.said  ? dir / ("config.ini:2: " + std::string(c.said) + "\n")
+                                 : "";
     EXPECT_EQ(err, want);
     EXPECT_EQ(c.field(), c.want);
   }
@@ -304,8 +316,10 @@ TEST(ConfigReader, IncludeGraphsEndAtOnce) {
     for (int k = 0; k < n; ++k) includes += "!include c" + std::to_string(k) + ".ini\n";
     for (int k = 0; k < n; ++k) write_text(dir / ("c" + std::to_string(k) + ".ini"), "[Clique]\n" + includes);
     std::string err = parse_text(dir, includes);
-    EXPECT_EQ(count(err, ":1: the game knows no section [Clique]: it and the launcher ignore the settings under it\n"),
-              (size_t)n)
+    EXPECT_EQ(
+        count(err,
+              ":1: the game knows no section [Clique]: it and the launcher ignore the settings under it\n"),
+        (size_t)n)
         << err;
     EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "c1.ini") + " (already read)\n")) << err;
     EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "c0.ini") + " (it includes itself)\n"));
@@ -425,8 +439,9 @@ TEST(ConfigReader, TheDisplayHearsWhatStandardErrorHears) {
   ASSERT_EQ(mkfifo((dir / "config.ini").c_str(), 0600), 0);
   CaptureStderr();
   ParseConfigFile("config.ini");
-  const std::string said = "config.ini: the game cannot read it (it is a pipe, not a regular file): it plays with its "
-                           "built-in settings";
+  const std::string said =
+      "config.ini: the game cannot read it (it is a pipe, not a regular file): it plays with its "
+      "built-in settings";
   EXPECT_EQ(GetCapturedStderr(), said + "\n");
   EXPECT_EQ(shown(), said);
   snes_osd_reset();

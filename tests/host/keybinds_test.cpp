@@ -77,8 +77,7 @@ TEST(Keybinds, ReadingRules) {
   // Each line it skips, or a key it cannot name, is said with the file and
   // the line (the display hears of the first); "None" is no complaint.
   const std::string err = testing::internal::GetCapturedStderr(), file = dir / "keybinds.ini";
-  EXPECT_NE(err.find(file + ":8: 'bogus' names no key; left stays unbound\n"), std::string::npos)
-      << err;
+  EXPECT_NE(err.find(file + ":8: 'bogus' names no key; left stays unbound\n"), std::string::npos) << err;
   EXPECT_NE(err.find(file + ":9: 'nonsense' is no button of the pad; the line is skipped\n"),
             std::string::npos)
       << err;
@@ -122,7 +121,8 @@ TEST(Keybinds, ALineIsNamedAsConfigIniLinesAreAndPrintable) {
   testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string first = "keybinds.ini:2: '\\x1B[31m' names no key; a stays unbound",
-                    second = "keybinds.ini:3: 'b\\xE2\\x80\\xAE' is no button of the pad; the line is skipped";
+                    second =
+                        "keybinds.ini:3: 'b\\xE2\\x80\\xAE' is no button of the pad; the line is skipped";
   EXPECT_EQ(err, first + "\n" + second + "\n");
   // The display wraps its lines; the words are the same.
   std::string shown = snes_osd_message_text();

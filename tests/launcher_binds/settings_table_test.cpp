@@ -105,7 +105,8 @@ TEST(SettingsTable, TheGameAndTheFooterSayALineInOneWordingAndPrintable) {
     std::string text, note;  // the note after "<file>:"
   } rows[] = {
       {"[Sound]\nVolume = \x1b[31m9\n",
-       "2: the game cannot read 'Volume = \\x1B[31m9': \\x1B[31m9 is not a whole number; it ignores the line"},
+       "2: the game cannot read 'Volume = \\x1B[31m9': \\x1B[31m9 is not a whole number; it ignores the "
+       "line"},
       {"[Graphics]\nOutputMethod = \xE2\x80\xAEGL\n",
        "2: the game cannot read 'OutputMethod = \\xE2\\x80\\xAEGL': \\xE2\\x80\\xAEGL is none of SDL, "
        "SDL-Software and OpenGL; it ignores the line"},
@@ -169,7 +170,8 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
       {"[GamepadMap]\nDeadzoneP2 = x\n",
        "2: the game cannot read 'DeadzoneP2 = x': x is not a whole number; it ignores the line"},
       {"[Graphics]\nOutputMethod = Foo\n",
-       "2: the game cannot read 'OutputMethod = Foo': Foo is none of SDL, SDL-Software and OpenGL; it ignores the "
+       "2: the game cannot read 'OutputMethod = Foo': Foo is none of SDL, SDL-Software and OpenGL; it "
+       "ignores the "
        "line"},
       {"[Sound]\nnothing here\n", "2: 'nothing here' is not a 'key = value' line; the game ignores it"},
       {"Volume = 50\n[Sound]\n", "1: 'Volume = 50' stands before any [section]; the game ignores it"},
@@ -185,7 +187,8 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
       {"[Rewind]\nDepth = ; none\n",
        "2: the game cannot read 'Depth = ; none': an empty value is not a whole number; it ignores the line"},
       // Sections that take any key: one that no one reads is named.
-      {"[Rewind]\nDept = 100\n", "2: neither the game nor the launcher reads Dept in [Rewind]; the line changes nothing"},
+      {"[Rewind]\nDept = 100\n",
+       "2: neither the game nor the launcher reads Dept in [Rewind]; the line changes nothing"},
       {"[Controller]\nSourcP1 = 1\nGuidP1 = 0300\n",
        "2: neither the game nor the launcher reads SourcP1 in [Controller]; the line changes nothing"},
       {"[Emulation]\nDepth = 100\nRunAhead = 1\n",
@@ -193,7 +196,8 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
       {"[Controller.Pad 1]\nControls = A\n", nullptr},
       // A width alone is no window size: the line is ignored, and said so.
       {"[Graphics]\nWindowSize = 800\n",
-       "2: the game cannot read 'WindowSize = 800': 800 names a width but no height (WidthxHeight); it ignores the "
+       "2: the game cannot read 'WindowSize = 800': 800 names a width but no height (WidthxHeight); it "
+       "ignores the "
        "line"},
       // One reading for the game and the launcher: a ';' starts a comment.
       {"[Sound]\nVolume = -5 ; quiet\n", "2: Volume = -5 is outside 0..100; the game uses 0"},

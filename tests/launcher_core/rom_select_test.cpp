@@ -192,7 +192,8 @@ TEST_F(RomSelect, CacheFilePersistence) {
     EXPECT_EQ(m().rom_selected, 0);
     const std::string said = "rom.cfg names " + gone + ", which cannot be read (";
     EXPECT_EQ(std::string(m().job_error).rfind(said, 0), 0u) << m().job_error;
-    EXPECT_NE(std::string(m().job_error).find("). Browse picks the image."), std::string::npos) << m().job_error;
+    EXPECT_NE(std::string(m().job_error).find("). Browse picks the image."), std::string::npos)
+        << m().job_error;
     EXPECT_EQ(err.rfind("[vui] " + said, 0), 0u) << err;
   }
   // A remembered image that is there: nothing to say.

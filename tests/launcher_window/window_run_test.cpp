@@ -409,11 +409,12 @@ TEST_F(LauncherWindow, AfterBrowseTheKeysReachPlay) {
   const struct {
     const char* name;
     std::string pick, keys;
-  } ways[] = {{"backspace", by_keys, "key:backspace;wait:4;"},
-              {"down", by_keys, "key:down;wait:4;key:down;wait:4;key:down;wait:4;"},
-              {"click_then_backspace", by_keys, "click:623,149;wait:6;key:backspace;wait:4;"},
-              {"box_then_backspace", by_keys, "click:40,818;wait:6;click:401,492;wait:6;key:backspace;wait:4;"},
-              {"mouse_pick_then_down", by_mouse, "key:down;wait:4;"}};
+  } ways[] = {
+      {"backspace", by_keys, "key:backspace;wait:4;"},
+      {"down", by_keys, "key:down;wait:4;key:down;wait:4;key:down;wait:4;"},
+      {"click_then_backspace", by_keys, "click:623,149;wait:6;key:backspace;wait:4;"},
+      {"box_then_backspace", by_keys, "click:40,818;wait:6;click:401,492;wait:6;key:backspace;wait:4;"},
+      {"mouse_pick_then_down", by_mouse, "key:down;wait:4;"}};
   for (const auto& w : ways) {
     SCOPED_TRACE(w.name);
     const std::string chosen = dir_ / (std::string("chosen_") + w.name + ".png"),

@@ -135,7 +135,8 @@ void build_machine() {
 std::vector<Reader> readers() {
   return {
       // Named from the working folder, as its lines are.
-      {"config.ini", "config.ini", kSettingsFileMaxBytes, [](auto&, auto& p) { ParseConfigFile(p.c_str()); }, true},
+      {"config.ini", "config.ini", kSettingsFileMaxBytes, [](auto&, auto& p) { ParseConfigFile(p.c_str()); },
+       true},
       {"an included file", "extra.ini", kSettingsFileMaxBytes,
        [](const std::string& dir, auto&) {
          std::FILE* f = std::fopen((dir + "/config.ini").c_str(), "w");
@@ -164,8 +165,10 @@ std::vector<Reader> readers() {
          GlslShader shader;
          glsl_preset_parse(p.c_str(), &shader);
        }},
-      {"an input script", "script.txt", kScriptFileMaxBytes, [](auto&, auto& p) { LoadInputScript(p.c_str()); }},
-      {"a save-state slot", "save-1.sav", kSnapshotMaxFileBytes, [](auto&, auto& p) { RtlLoadSnapshot(p.c_str()); }},
+      {"an input script", "script.txt", kScriptFileMaxBytes,
+       [](auto&, auto& p) { LoadInputScript(p.c_str()); }},
+      {"a save-state slot", "save-1.sav", kSnapshotMaxFileBytes,
+       [](auto&, auto& p) { RtlLoadSnapshot(p.c_str()); }},
       // A file past the cartridge's 8 KiB is another size's save, kept.
       {"battery RAM", "save.srm", 8192,
        [](auto&, auto&) {

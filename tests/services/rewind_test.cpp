@@ -251,8 +251,8 @@ TEST_F(Rewind, FilmstripLabelTrackAndCells) {
   // Under the pad's buttons, the keyboard's own keys (the keys that press
   // the pad's A and B do nothing here), as the save-state browser has them.
   std::vector<uint32_t> keys(512 * 176, 0xFF171B25u);
-  snes_ovl_draw_text(keys.data(), 512, 176, 12, 160, "KEYBOARD  LEFT RIGHT: SCRUB  ENTER SPACE: GO BACK  ESC: LEAVE",
-                     0xFFB8BDC8u, 1);
+  snes_ovl_draw_text(keys.data(), 512, 176, 12, 160,
+                     "KEYBOARD  LEFT RIGHT: SCRUB  ENTER SPACE: GO BACK  ESC: LEAVE", 0xFFB8BDC8u, 1);
   for (int y = 158; y < 170; ++y)
     for (int x = 0; x < 512; ++x) ASSERT_EQ(p[y * 512 + x], keys[y * 512 + x]) << x << "," << y;
   // Shown at half its size (a window at scale 1): the bar grows and its

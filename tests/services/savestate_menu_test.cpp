@@ -1,7 +1,8 @@
 // The save-state browser as a scripted input table against a fake core, the
 // panel's text rows, and the "STHB" thumbnail files.
-#include <gtest/gtest.h>
+#include "services/play/savestate_menu.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -13,7 +14,6 @@
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
-#include "services/play/savestate_menu.h"
 #include "services_fixture.h"
 
 namespace {
