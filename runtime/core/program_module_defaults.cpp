@@ -7,4 +7,3 @@ __attribute__((weak)) extern const DispatchEntry g_dispatch_table[] = {{0xFFFFFF
 __attribute__((weak)) extern const uint32_t g_dispatch_table_count = 0;
 __attribute__((weak)) extern const RamRoutineGuard g_ram_routine_guards[] = {{0xFFFFFFFFu, 0, 0}};
 __attribute__((weak)) extern const uint32_t g_ram_routine_guard_count = 1;
-__attribute__((weak)) uint8_t g_dispatch_slot_off[4];

@@ -8,6 +8,11 @@
 #include "runtime/core/program_module.h"
 #include "snes/machine/cart.h"
 
+// The flags themselves, under a name no header declares: an object that
+// reaches them declares it by hand, and tests/layering names it.
+uint8_t g_dispatch_slot_flags[kRoutineProofSlots];
+constinit const uint8_t* const g_dispatch_slot_off = g_dispatch_slot_flags;
+
 static bool s_checking = true;
 static std::vector<uint32_t> s_off;  // slots kept off by the last check
 static const ProgramModule* s_checked;
@@ -44,17 +49,27 @@ bool routine_proof_matches(Cart* cart, const RoutineProofWindow& window, const R
   return h == proof.fnv1a;
 }
 
+// The slots of g_dispatch_table that the flags hold.
+static uint32_t table_slots() {
+  return g_dispatch_table_count * 4 < kRoutineProofSlots ? g_dispatch_table_count * 4 : kRoutineProofSlots;
+}
+
 void routine_proof_clear() {
-  std::memset(g_dispatch_slot_off, 0, (size_t)g_dispatch_table_count * 4);
+  std::memset(g_dispatch_slot_flags, 0, table_slots());
   s_off.clear();
   s_checked = nullptr;
+}
+
+void routine_proof_set_slot_off(uint32_t slot, bool off) {
+  if (slot < kRoutineProofSlots) g_dispatch_slot_flags[slot] = off ? 1 : 0;
 }
 
 // The check's verdict per slot of module's table into off (1: kept off),
 // with the counts; false when module's table is not g_dispatch_table.
 static bool decide(const ProgramModule* module, Cart* cart, uint8_t* off, RoutineProofCounts* out) {
   RoutineProofCounts c{};
-  const bool ours = module && module->dispatch == g_dispatch_table;
+  // A table larger than the flags could not be gated: none is ours then.
+  const bool ours = module && module->dispatch == g_dispatch_table && module->dispatch_count * 4 <= kRoutineProofSlots;
   const uint32_t slots = ours ? module->dispatch_count * 4 : 0;
   for (uint32_t s = 0; s < slots; s++)
     if (g_dispatch_table[s / 4].fn[s % 4]) c.translated++;
@@ -86,11 +101,11 @@ static bool decide(const ProgramModule* module, Cart* cart, uint8_t* off, Routin
 
 bool routine_proof_check(const ProgramModule* module, Cart* cart, RoutineProofCounts* out) {
   routine_proof_clear();
-  if (!decide(module, cart, g_dispatch_slot_off, out)) return false;
+  if (!decide(module, cart, g_dispatch_slot_flags, out)) return false;
   if (!s_checking) return true;
   const uint32_t slots = module->dispatch_count * 4;
   for (uint32_t s = 0; s < slots; s++)
-    if (g_dispatch_table[s / 4].fn[s % 4] && g_dispatch_slot_off[s]) s_off.push_back(s);
+    if (g_dispatch_table[s / 4].fn[s % 4] && g_dispatch_slot_flags[s]) s_off.push_back(s);
   s_checked = module;
   routine_proof_watch(kRoutineProofDecided);
   return true;

@@ -33,9 +33,14 @@ struct RoutineProofWindow {
 };
 
 // One flag per slot of g_dispatch_table (row * 4 + state): non-zero keeps
-// the slot on the interpreter. Zero-initialised, so that nothing is gated
-// until an image is checked; the generated program defines it whole.
-extern uint8_t g_dispatch_slot_off[];
+// the slot on the interpreter. Zero until an image is checked, so that
+// nothing is gated. The rest of the program reads them through this view
+// only: the flags themselves are the image check's, which alone writes
+// them (tests/layering fails on any other object of the built libraries
+// that reaches them, or that calls what clears or sets them).
+extern const uint8_t* const g_dispatch_slot_off;
+// The slots the flags hold; the generated program asserts that its table fits.
+inline constexpr uint32_t kRoutineProofSlots = 4096 * 4;
 
 struct RoutineProofCounts {
   uint32_t translated;  // filled slots of the table
@@ -52,8 +57,11 @@ bool routine_proof_count(const ProgramModule* module, Cart* cart, RoutineProofCo
 // The image hash of one proof through the cartridge mapping; a byte outside
 // ROM fails it.
 bool routine_proof_matches(Cart* cart, const RoutineProofWindow& window, const RoutineProof& proof);
-// Every slot native again (the state before any check).
+// Tests only: every slot native again (the state before any check), and
+// one slot's flag set by hand (a callee kept off, a gate tried both ways).
+// The program never calls either.
 void routine_proof_clear();
+void routine_proof_set_slot_off(uint32_t slot, bool off);
 // The slots the last check kept off, for the machine-state dump: addr24 and
 // state of the i-th, and its variant's name (null when it has no listing).
 uint32_t routine_proof_off_count();

@@ -29,12 +29,12 @@ class KitHarnessCalleesOff : public ::testing::TestWithParam<uint32_t> {
     harness_boot();
     saved_.assign(g_dispatch_slot_off, g_dispatch_slot_off + g_dispatch_table_count * 4);
     for (uint32_t s = 0; s < g_dispatch_table_count * 4; s++)
-      if (g_dispatch_table[s / 4].fn[s % 4]) g_dispatch_slot_off[s] = 1;
+      if (g_dispatch_table[s / 4].fn[s % 4]) routine_proof_set_slot_off(s, true);
   }
   void TearDown() override {
     harness_change_hand_backs(nullptr);
     harness_record_hand_backs(nullptr);
-    std::memcpy(g_dispatch_slot_off, saved_.data(), saved_.size());
+    for (uint32_t s = 0; s < saved_.size(); s++) routine_proof_set_slot_off(s, saved_[s]);
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
     g_memsel = 0;

@@ -372,10 +372,11 @@ TEST(KitHarnessStepCap, ACalleeThatNeverEndsOnTheInterpreterFailsTheCase) {
     ASSERT_LT(row, g_dispatch_table_count);
     uint8_t* code = cart_getRomPtr(g_snes->cart, (uint8_t)(k.callee >> 16), (uint16_t)k.callee);
     ASSERT_NE(code, nullptr);
-    const uint8_t was[2] = {code[0], code[1]}, was_off = g_dispatch_slot_off[row * 4 + 3];
+    const uint8_t was[2] = {code[0], code[1]};
+    const bool was_off = g_dispatch_slot_off[row * 4 + 3];
     code[0] = 0x80;  // BRA to itself
     code[1] = 0xFE;
-    g_dispatch_slot_off[row * 4 + 3] = 1;
+    routine_proof_set_slot_off(row * 4 + 3, true);
     for (int side = 0; side < 2; side++) {
       SCOPED_TRACE(side ? "listing" : "native");
       std::string what = "no failure";
@@ -388,7 +389,7 @@ TEST(KitHarnessStepCap, ACalleeThatNeverEndsOnTheInterpreterFailsTheCase) {
     }
     code[0] = was[0];
     code[1] = was[1];
-    g_dispatch_slot_off[row * 4 + 3] = was_off;
+    routine_proof_set_slot_off(row * 4 + 3, was_off);
   }
   interp_bridge_reset_scheduling_state();
   g_memsel = 0;
@@ -524,7 +525,7 @@ TEST_F(KitHarnessGatedCallee, AgreesWithTheListingWhenTheCalleeRunsOnTheInterpre
     bool found = false;
     for (uint32_t r = 0; r < g_dispatch_table_count; r++)
       if (g_dispatch_table[r].addr == callee) {
-        for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
+        for (uint32_t v = 0; v < 4; v++) routine_proof_set_slot_off(r * 4 + v, true);
         found = true;
       }
     ASSERT_TRUE(found) << std::hex << callee;

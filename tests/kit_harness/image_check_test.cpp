@@ -593,7 +593,8 @@ TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
 std::string s_watch_said;
 void flip_866C() {
   for (uint32_t row = 0; row < g_dispatch_table_count; row++)
-    if (g_dispatch_table[row].addr == 0x03866C) g_dispatch_slot_off[row * 4 + kKitM1X1] ^= 1;
+    if (g_dispatch_table[row].addr == 0x03866C)
+      routine_proof_set_slot_off(row * 4 + kKitM1X1, !g_dispatch_slot_off[row * 4 + kKitM1X1]);
 }
 
 TEST_F(ImageCheckHandlers, TheSlotWatchNamesThePathThatChangedTheSlots) {

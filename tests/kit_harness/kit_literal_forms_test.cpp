@@ -112,11 +112,11 @@ TEST(KitLiteralForms, EveryCallSiteHoldsTheHandBackAsItsPlainForm) {
     std::vector<uint8_t> gates{g_dispatch_slot_off, g_dispatch_slot_off + g_dispatch_table_count * 4};
     ~CalleesOff() {
       harness_change_hand_backs(nullptr);
-      std::memcpy(g_dispatch_slot_off, gates.data(), gates.size());
+      for (uint32_t s = 0; s < gates.size(); s++) routine_proof_set_slot_off(s, gates[s]);
     }
   } off;
   for (uint32_t s = 0; s < g_dispatch_table_count * 4; s++)
-    if (g_dispatch_table[s / 4].fn[s % 4]) g_dispatch_slot_off[s] = 1;
+    if (g_dispatch_table[s / 4].fn[s % 4]) routine_proof_set_slot_off(s, true);
   HarnessHandBackPlan plan;
   harness_change_hand_backs(&plan);
   const KitgenWindow* plain[] = {&literal_bank0d_part09::kKitgenWindow_bank0d_part09_v2,

@@ -10,16 +10,14 @@ longer calls one fails too, so that the list stays the program's own.
 
   check_renames.py [--nm NM] FOLDER=LIBRARY...
 """
-import argparse
 import os
 import re
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_layers import report  # noqa: E402
-from check_symbols import UNDEFINED, demangle  # noqa: E402
+from check_symbols import built_libraries, demangle, symbols_by_member  # noqa: E402
 
 WRITER = ('base', 'file_replace.cpp.o')
 
@@ -46,16 +44,10 @@ CXX_RENAME = re.compile(r'^std::(experimental::)?filesystem::(\w+::)*rename\(')
 
 def renames_by_member(nm, path):
     """{member: [rename symbols it leaves undefined]} of one archive."""
-    out = subprocess.run([nm, '-g', '-P', path], capture_output=True, text=True, check=True).stdout
-    member, found = os.path.basename(path), {}
-    undefined = []
-    for line in out.splitlines():
-        fields = line.split()
-        if len(fields) == 1 and fields[0].endswith(':'):
-            member = os.path.basename(fields[0][:-1].split('[')[-1].rstrip(']'))
-        elif len(fields) >= 2 and fields[1] in UNDEFINED:
-            undefined.append((member, fields[0]))
+    members = symbols_by_member(nm, path)
+    undefined = [(member, name) for member, names in members.items() for name, out in names if out]
     shown = demangle(sorted({name for _, name in undefined}))
+    found = {}
     for member, name in undefined:
         plain = name.split('@')[0]
         if plain in C_RENAMES or CXX_RENAME.match(shown.get(name, name)):
@@ -64,18 +56,14 @@ def renames_by_member(nm, path):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--nm', default='nm')
-    parser.add_argument('libraries', nargs='+', metavar='FOLDER=LIBRARY')
-    args = parser.parse_args(argv)
-    libraries = dict(item.split('=', 1) for item in args.libraries)
-    problems = [f'{folder}: {path} is not built' for folder, path in libraries.items() if not os.path.isfile(path)]
-    if problems:
-        print('\n'.join(problems))
+    built = built_libraries(argv)
+    if built is None:
         return 1
+    nm, libraries = built
+    problems = []
     seen = set()
     for folder, path in sorted(libraries.items()):
-        for member, names in sorted(renames_by_member(args.nm, path).items()):
+        for member, names in sorted(renames_by_member(nm, path).items()):
             key = (folder, member)
             seen.add(key)
             if key == WRITER or key in MOVES:

@@ -43,6 +43,34 @@ def read_library(nm, path):
     return defined, {name: used for name, used in undefined.items() if name not in defined}
 
 
+def symbols_by_member(nm, path):
+    """{member: [(symbol, undefined)]} of one archive's external symbols."""
+    out = subprocess.run([nm, '-g', '-P', path], capture_output=True, text=True, check=True).stdout
+    member, found = os.path.basename(path), {}
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) == 1 and fields[0].endswith(':'):
+            member = os.path.basename(fields[0][:-1].split('[')[-1].rstrip(']'))
+        elif len(fields) >= 2:
+            found.setdefault(member, []).append((fields[0], fields[1] in UNDEFINED))
+    return found
+
+
+def built_libraries(argv):
+    """(nm, {folder: library}) from [--nm NM] FOLDER=LIBRARY...; None after
+    naming the libraries that are not built."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--nm', default='nm')
+    parser.add_argument('libraries', nargs='+', metavar='FOLDER=LIBRARY')
+    args = parser.parse_args(argv)
+    libraries = dict(item.split('=', 1) for item in args.libraries)
+    missing = [f'{folder}: {path} is not built' for folder, path in libraries.items() if not os.path.isfile(path)]
+    if missing:
+        print('\n'.join(missing))
+        return None
+    return args.nm, libraries
+
+
 def demangle(names):
     tool = shutil.which('c++filt')
     if not tool or not names:

@@ -388,7 +388,7 @@ TEST_F(Family, EveryCallFormRunsAGatedCalleeOnTheInterpreter) {
   for (const Form& form : forms) {
     for (uint8_t off : {0, 1}) {
       SetUp();
-      g_dispatch_slot_off[kGateSlot] = off;
+      routine_proof_set_slot_off(kGateSlot, off);
       jsr_frame(0x1233);
       g_ram[0x13] = 0;
       g_ram[0x10] = 0x00;  // the leaf's input: it stores $05
@@ -406,7 +406,7 @@ TEST_F(Family, EveryCallFormRunsAGatedCalleeOnTheInterpreter) {
   static const TrovikEntryFn only11[4] = {nullptr, nullptr, nullptr, t_leaf2_M1X1};
   for (uint8_t off : {0, 1}) {
     SetUp();
-    g_dispatch_slot_off[kGateSlot] = off;
+    routine_proof_set_slot_off(kGateSlot, off);
     jsr_frame(0x1233);
     g_ram[0x16] = 0x01;
     uint64_t steps = g_interp_bridge_steps;

@@ -570,7 +570,7 @@ class Trampolines : public Irq {
   static void handler_off(uint32_t a24) {
     for (uint32_t r = 0; r < g_dispatch_table_count; r++)
       if (g_dispatch_table[r].addr == a24)
-        for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
+        for (uint32_t v = 0; v < 4; v++) routine_proof_set_slot_off(r * 4 + v, true);
   }
 };
 
