@@ -117,7 +117,10 @@ inline ::testing::AssertionResult read_json(const std::string& path, JsonValue* 
 // Holds a thread of this process, found by the name it gave itself, inside a
 // signal handler until release() (or the end of the scope): a writer thread
 // stalls where it stands, so its bounded queue fills, and then goes on as
-// if nothing happened. held() is false when no such thread was found.
+// if nothing happened. The hold waits until the thread has been seen in its
+// wait between polls (a sleep: the writers sleep nowhere else), so it has
+// done what it was given before and stalls in its loop. held() is false
+// when no such thread was found or it never waited.
 class ThreadHold {
  public:
   explicit ThreadHold(const char* name) {
@@ -130,7 +133,8 @@ class ThreadHold {
     ::sigaction(SIGUSR2, &sa, &old_);
     const pid_t tid = find(name);
     char c;
-    held_ = tid > 0 && ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR2) == 0 && ::read(entered_[0], &c, 1) == 1;
+    held_ = tid > 0 && waits(tid) && ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR2) == 0 &&
+            ::read(entered_[0], &c, 1) == 1;
   }
   bool held() const { return held_; }
   void release() {
@@ -168,6 +172,18 @@ class ThreadHold {
       ::usleep(10 * 1000);
     }
     return -1;
+  }
+  // Whether the thread sits in a sleep, by the system call the kernel shows
+  // it blocked in (5 s at most).
+  static bool waits(pid_t tid) {
+    const std::string at = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    for (int tries = 0; tries < 5000; ++tries) {
+      const std::string call = read_text(at);
+      const long nr = call.rfind("running", 0) == 0 ? -1 : std::strtol(call.c_str(), nullptr, 10);
+      if (nr == SYS_clock_nanosleep || nr == SYS_nanosleep) return true;
+      ::usleep(1000);
+    }
+    return false;
   }
   int gate_[2] = {-1, -1}, entered_[2] = {-1, -1};
   struct sigaction old_ {};

@@ -245,7 +245,6 @@ TEST_F(ReplayWriterTest, QueueFullWhileTheConsumerIsStalled) {
   const std::string p = dir / "r";
   ASSERT_TRUE(SnesReplayWriterBegin(w_, p.c_str(), "HDR\n", "", "", ""));
   while (!file_exists(p + ".mods.txt")) usleep(1000);
-  usleep(50 * 1000);  // in its wait for commands
   ThreadHold hold("snes-replay-writer");
   ASSERT_TRUE(hold.held());
   const auto snap = pattern(1 << 20, 5);

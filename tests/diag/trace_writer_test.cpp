@@ -127,7 +127,6 @@ TEST_F(TraceWriterTest, QueueFullWhileTheConsumerIsStalled) {
   SnesTraceWriter* w = SnesTraceWriterOpen(base.c_str(), "H\n", 1ull << 40, 3);
   ASSERT_NE(w, nullptr);
   while (!file_exists(base + "-001.csv")) usleep(1000);
-  usleep(50 * 1000);  // in its wait for rows
   ThreadHold hold("snes-trace-writer");
   ASSERT_TRUE(hold.held());
   // Nothing is consumed while it is held.

@@ -119,21 +119,19 @@ TEST_F(Filmstrip, ReturnAndSpaceCommitEscapeLeavesThePadKeysDoNothing) {
     const Strip before = open_with_four();
     ASSERT_GE(before.filled, 4) << log();
     ASSERT_EQ(before.framed, 5) << log();
-    // Three snapshots back: the frame moves three cells left.
+    // The keys of the pad's A and B, then three snapshots back: the strip
+    // reads its keys in order, so the frame three cells left shows that X
+    // and Z were read before the arrows, and neither committed nor left.
+    const size_t closed = count_of(log(), kClosed);
+    run_.press("x");
+    run_.press("z");
     for (int i = 0; i < 3; ++i) {
       run_.press("Left");
       usleep(150 * 1000);
     }
-    Strip back = strip_until([](const Strip& s) { return s.framed == 2; }, "back.ppm");
+    const Strip back = strip_until([](const Strip& s) { return s.framed == 2; }, "back.ppm");
+    EXPECT_TRUE(back.shown) << log();
     EXPECT_EQ(back.framed, 2) << log();
-    // The keys of the pad's A and B: neither commits nor leaves.
-    const size_t closed = count_of(log(), kClosed);
-    run_.press("x");
-    run_.press("z");
-    usleep(500 * 1000);
-    back = read_strip(run_.shot("pad_keys.ppm"));
-    EXPECT_TRUE(back.shown);
-    EXPECT_EQ(back.framed, 2);
     EXPECT_EQ(count_of(log(), kClosed), closed) << log();
     ASSERT_TRUE(press_until(c.key, kClosed, closed + 1)) << log();
     EXPECT_FALSE(strip_until([](const Strip& s) { return !s.shown; }, "closed.ppm").shown);

@@ -687,7 +687,8 @@ TEST_F(PlayWindow, TheRendererAndResetKeysSayOnTheDisplayWhatTheyDid) {
 // names the key that plays, for as long as the pause lasts; the key starts
 // the game and the message goes.
 TEST_F(PlayWindow, APausedStartSaysWhichKeyPlays) {
-  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nPause = j\n");
+  dir_.write("config.ini",
+             "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nPause = j\nVolumeDown = k\n");
   start(KAVOSET_EXE, {"--paused", kImage});
   ASSERT_TRUE(wait_for("] display: Paused: press J to play")) << "status " << status_ << "\n" << log();
   auto black = [](const unsigned char* c) { return c[0] < 16 && c[1] < 16 && c[2] < 16; };
@@ -698,10 +699,24 @@ TEST_F(PlayWindow, APausedStartSaysWhichKeyPlays) {
   Picture p = shot_until(told);
   EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white) << "\n" << log();
   keep(p, "paused start");
-  // Still said a while later: the message holds while the pause does.
-  usleep(2500 * 1000);
-  p = shot();
-  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+  // Still said past any timed message's time: the paused loop reads the
+  // volume key and shows its bar at the right edge, which goes after its
+  // 1.5 s of the display's clock. Twice, so that more than 3 s of it pass
+  // after the message was seen, the loop going round all that time and no
+  // frame running.
+  auto bar = [](const Picture& p) { return p.count(p.w * 7 / 8, p.h / 4, p.w, p.h * 3 / 4, white) > 200; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    do {
+      press("k");
+      p = shot_until(bar, 1);
+    } while (!bar(p) && Clock::now() < until && ended() < 0);
+    ASSERT_TRUE(bar(p)) << log();
+    p = shot_until([&](const Picture& q) { return !bar(q); });
+    EXPECT_FALSE(bar(p));
+    EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+  }
   EXPECT_FALSE(has(log(), "first frame simulated")) << log();
   press_until("j", "first frame simulated", 500);
   ASSERT_TRUE(has(log(), "first frame simulated")) << log();
