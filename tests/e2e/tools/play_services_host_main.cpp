@@ -1,5 +1,5 @@
 // The shipped program (the title's descriptor, its frame routines and its
-// start-up through rerireriru_desktop_main) with two test pieces:
+// start-up through rerireriru_desktop_main) with three test pieces:
 // - the image check's slot watch (tests/common/routine_slots_watch.h): the
 //   first path whose end finds the slots other than the start-up's check
 //   left them ends the run at once with status 86, named on standard error;
@@ -8,7 +8,12 @@
 //   (KAVOSET_TEST_STEPS names the file), one key event per event pump: a
 //   virtual pad's update runs once in every pump of the main loop and of
 //   the frozen screens, so the browser, the filmstrip and the in-game menu
-//   get their keys as from a keyboard, each step waiting for its event.
+//   get their keys as from a keyboard, each step waiting for its event;
+//   the pad's own buttons are pressed through the same pad;
+// - a replay recorded through the replay writer as a caller of it would
+//   (KAVOSET_TEST_REPLAY names the bundle; the program itself records
+//   none): a snapshot at the first frame and every 30th, a line of the
+//   work RAM's hash every frame.
 // The image's digest comes from KAVOSET_TEST_IMAGE_SHA256 (a build that
 // knows the collection's image: the mods run). KAVOSET_TEST_PUMP_CLOCK=1
 // runs the display's message times on the player's pumps, so that a message
@@ -30,7 +35,10 @@
 #include "host/input/host_input.h"
 #include "host/input/input_script.h"
 #include "host/play/runtime_menu.h"
+#include "runtime/core/cpu_state.h"
+#include "services/diag/replay_writer.h"
 #include "services/overlay/osd.h"
+#include "services/play/play_core.h"
 #include "services/play/rewind.h"
 #include "services/play/savestate_menu.h"
 #include "tests/common/routine_slots_watch.h"
@@ -54,36 +62,54 @@ struct Step {
   std::string line, verb, arg;
   SDL_Keycode key = SDLK_UNKNOWN;
   SDL_Keymod mod = SDL_KMOD_NONE;
+  int button = -1;
   long count = 0;
 };
 std::vector<Step> s_steps;
 size_t s_at = 0;
 long s_pumps = 0, s_frames = 0;
 long s_pumps_at = 0, s_frames_at = 0;  // the step's start
-int s_key_phase = 0;                   // 1: the key is down
+int s_key_phase = 0;                   // 1: the key or the button is down
 SDL_JoystickID s_pad = 0;
+SDL_Joystick* s_pad_joystick = nullptr;
 
+// The pad's buttons by what the game's default pad binding makes of them
+// (the gamepad's east button is the pad's A, its south button the B).
+int pad_button(const std::string& name) {
+  if (name == "A") return SDL_GAMEPAD_BUTTON_EAST;
+  if (name == "B") return SDL_GAMEPAD_BUTTON_SOUTH;
+  if (name == "Left") return SDL_GAMEPAD_BUTTON_DPAD_LEFT;
+  if (name == "Right") return SDL_GAMEPAD_BUTTON_DPAD_RIGHT;
+  return -1;
+}
+
+// key K [shift|ctrl]: pressed and released; hold K N: pressed, repeated at
+// every pump for N pumps, released; pad B: one of the pad's buttons pressed
+// and released.
 bool parse(const std::string& line, Step* s) {
   std::istringstream in(line);
   s->line = line;
   in >> s->verb >> s->arg;
-  if (s->verb == "key") {
+  if (s->verb == "key" || s->verb == "hold") {
     s->key = SDL_GetKeyFromName(s->arg.c_str());
+    if (s->verb == "hold") return s->key != SDLK_UNKNOWN && in >> s->count && s->count > 0;
     for (std::string m; in >> m;)
       s->mod = (SDL_Keymod)(s->mod | (m == "shift" ? SDL_KMOD_LSHIFT : m == "ctrl" ? SDL_KMOD_LCTRL : 0));
     return s->key != SDLK_UNKNOWN;
   }
+  if (s->verb == "pad") return (s->button = pad_button(s->arg)) >= 0;
   if (s->verb == "frames" || s->verb == "pumps") return (s->count = std::strtol(s->arg.c_str(), nullptr, 10)) > 0;
   return s->verb == "until" || s->verb == "menu" || s->verb == "quit";
 }
 
-void push_key(const Step& s, bool down) {
+void push_key(const Step& s, bool down, bool repeat = false) {
   SDL_Event e{};
   e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
   e.key.key = s.key;
   e.key.scancode = SDL_GetScancodeFromKey(s.key, nullptr);
   e.key.mod = s.mod;
   e.key.down = down;
+  e.key.repeat = repeat;
   SDL_PushEvent(&e);
 }
 
@@ -138,6 +164,14 @@ void play(void*) {
     push_key(s, s_key_phase == 0);
     done = s_key_phase == 1;
     s_key_phase ^= 1;
+  } else if (s.verb == "hold") {
+    const long held = s_pumps - s_pumps_at - 1;  // pumps since the press
+    push_key(s, held < s.count, held > 0);
+    done = held >= s.count;
+  } else if (s.verb == "pad") {
+    SDL_SetJoystickVirtualButton(s_pad_joystick, s.button, s_key_phase == 0);
+    done = s_key_phase == 1;
+    s_key_phase ^= 1;
   } else if (s.verb == "frames") {
     done = s_frames - s_frames_at >= s.count;
   } else if (s.verb == "pumps") {
@@ -168,7 +202,42 @@ void play(void*) {
   s_frames_at = s_frames;
 }
 
-void count_frame() { s_frames++; }
+// ---- the replay ----
+
+SnesReplayWriter* s_replay = nullptr;
+std::vector<uint8_t> s_snapshot;
+long s_replay_frames = 0, s_replay_snapshots = 0;
+
+void record_frame() {
+  if (!s_replay) return;
+  if (s_replay_frames % 30 == 0) {
+    const size_t n = play_core().snapshot_to_memory(s_snapshot.data(), s_snapshot.size());
+    if (n && SnesReplayWriterSnapshot(s_replay, s_snapshot.data(), n)) s_replay_snapshots++;
+  }
+  if (SnesReplayWriterFrame(s_replay, (uint32_t)s_replay_frames, g_ram, sizeof g_ram, nullptr, 0, nullptr, 0,
+                            nullptr, 0))
+    s_replay_frames++;
+}
+
+bool begin_replay(const char* path) {
+  s_replay = SnesReplayWriterCreate();
+  s_snapshot.resize(8u << 20);
+  return s_replay && SnesReplayWriterBegin(s_replay, path, "kavoset play services\n", "config.ini", nullptr, "");
+}
+
+void end_replay() {
+  if (!s_replay) return;
+  SnesReplayWriterEnd(s_replay);
+  const char* error = SnesReplayWriterDestroy(s_replay);
+  s_replay = nullptr;
+  std::fprintf(stderr, "[replay] %ld frames, %ld snapshots: %s\n", s_replay_frames, s_replay_snapshots,
+               error ? error : "recorded");
+}
+
+void count_frame() {
+  s_frames++;
+  record_frame();
+}
 
 // 16 ms a pump: a pass of the main loop at 60 frames a second.
 uint32_t pump_ticks() { return (uint32_t)(s_pumps * 16); }
@@ -188,7 +257,7 @@ void attach_player(const uint8_t*, uint64_t) {
   desc.name = "test player";
   desc.Update = play;
   s_pad = SDL_AttachVirtualJoystick(&desc);
-  if (!s_pad || !SDL_OpenJoystick(s_pad))
+  if (!s_pad || !(s_pad_joystick = SDL_OpenJoystick(s_pad)))
     std::fprintf(stderr, "[steps] cannot attach the player: %s\n", SDL_GetError());
 }
 
@@ -220,8 +289,14 @@ int main(int argc, char** argv) {
   if (steps && !read_steps(steps)) return 2;
   const char* pump_clock = std::getenv("KAVOSET_TEST_PUMP_CLOCK");
   if (pump_clock && !std::strcmp(pump_clock, "1")) snes_osd_set_clock(&kPumpClock);
+  const char* replay = std::getenv("KAVOSET_TEST_REPLAY");
+  if (replay && !begin_replay(replay)) {
+    std::fprintf(stderr, "[replay] cannot begin %s\n", replay);
+    return 2;
+  }
   routine_slots_watch_install(watch_failed, false);
   const int status = rerireriru_desktop_main(&host, argc, argv);
+  end_replay();
   routine_slots_watch_at("the program's exit");
   const RoutineSlotsWatch& w = routine_slots_watch();
   if (!w.decided)
