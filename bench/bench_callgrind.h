@@ -1,9 +1,16 @@
-// Benchmarks whose state moves on from one iteration to the next (a guest
-// that runs on, a sound unit that keeps playing, caches that fill) count a
-// different number of host instructions per iteration for each number of
-// iterations. Under scripts/bench --callgrind, which sets
-// KAVOSET_BENCH_CALLGRIND, they run a fixed number instead, so that their
-// count is the same from run to run; elsewhere the library picks as usual.
+// Under scripts/bench --callgrind, which sets KAVOSET_BENCH_CALLGRIND, the
+// host instructions of a timed loop are counted, and a count is worth
+// having only where two runs give the same one. So there:
+// - the benchmarks whose state moves on from one iteration to the next (a
+//   guest that runs on, a sound unit that keeps playing, caches that fill),
+//   and those whose first iteration runs cold, run a fixed number of
+//   iterations (bench_fixed_under_callgrind), instead of as many as the
+//   library picks from the time of the first ones;
+// - the clocks that counted code reads stand still (bench_callgrind.cpp):
+//   the watchdog's, and the audio trace's, which takes a snapshot once a
+//   second and which the APU's catch-up reads, so that the machine's load
+//   moves no count.
+// Elsewhere the library picks as usual and the clocks run.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,8 @@
 // so the figures do not depend on what ran before. The paired benchmarks
 // run both forms in turns and give the speed-up itself; each has its
 // translated half alone beside it too (`_Translated`), whose host
-// instructions callgrind counts without the interpreter's.
+// instructions callgrind counts without the interpreter's, each half a
+// fixed number of runs there after one outside the count.
 // BM_ImageCheck is the load-time check of every translated routine against
 // the image (well under 10 ms is the goal).
 #include <benchmark/benchmark.h>
@@ -127,12 +128,16 @@ void hide_sprites() { start(0x03, 0x03, 2); }
 // The beam is held where start() puts it: the interpreter's runs move the
 // machine on with their bus timing, and a beam that left horizontal blank
 // would lengthen the waits and so the path being measured.
+// Each half runs once before its timed loop, so that no cold first run
+// (the caches a run fills) weighs in its figure or its count.
 template <void (*Setup)(), uint32_t Addr>
 void run_translated(benchmark::State& state, TrovikEntryFn fn) {
   machine();
   snes_program_module_select(&g_program_module);
   snes_beam_hold(1);
   const uint64_t steps_before = g_interp_bridge_steps;
+  Setup();
+  benchmark::DoNotOptimize(fn(&g_cpu));
   for (auto _ : state) {
     Setup();
     benchmark::DoNotOptimize(fn(&g_cpu));
@@ -147,6 +152,8 @@ void run_interpreted(benchmark::State& state) {
   machine();
   cpu_select_interpreted_program();
   snes_beam_hold(1);
+  Setup();
+  benchmark::DoNotOptimize(interp_bridge_run(&g_cpu, Addr));
   for (auto _ : state) {
     Setup();
     benchmark::DoNotOptimize(interp_bridge_run(&g_cpu, Addr));
@@ -155,6 +162,9 @@ void run_interpreted(benchmark::State& state) {
   state.counters["cpu_cycles"] = (double)g_cpu.cycles;
   snes_program_module_select(&g_program_module);
 }
+
+// Under callgrind each half runs this many times after its first run.
+constexpr int64_t kHalfRuns = 500;
 
 // Both forms in alternating slices of one benchmark, so that a change in
 // the machine's load between two benchmarks cannot tilt the ratio: counters
@@ -222,12 +232,12 @@ void BM_ImageCheck(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImageCheck)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Routine_03_8861_Translated);
-BENCHMARK(BM_Routine_03_8861_Interpreted);
-BENCHMARK(BM_Routine_03_85F8_Translated);
-BENCHMARK(BM_Routine_03_85F8_Interpreted);
-BENCHMARK(BM_Routine_20_8006_Translated);
-BENCHMARK(BM_Routine_20_8006_Interpreted);
+BENCHMARK(BM_Routine_03_8861_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_03_8861_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_03_85F8_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_03_85F8_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_20_8006_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_20_8006_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 BENCHMARK(BM_Routine_03_8861_Paired);
 BENCHMARK(BM_Routine_03_85F8_Paired)->Apply(bench_fixed_under_callgrind<30>);
 BENCHMARK(BM_Routine_20_8006_Paired);
@@ -239,7 +249,7 @@ void reset_slots() {
 void BM_Routine_03_D56B_Paired(benchmark::State& s) { run_paired<reset_slots, 0x03D56B>(s, bank_03_D56B_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_D56B_Paired);
 void BM_Routine_03_D56B_Translated(benchmark::State& s) { run_translated<reset_slots, 0x03D56B>(s, bank_03_D56B_M1X1); }
-BENCHMARK(BM_Routine_03_D56B_Translated);
+BENCHMARK(BM_Routine_03_D56B_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 
 // $0D:E003, the contact scan of slot 3 against 16 slots in use: 16 box
 // tests (the pair with itself overlapping, so one response with both
@@ -263,7 +273,7 @@ void contact_scan() {
 void BM_Routine_0D_E003_Paired(benchmark::State& s) { run_paired<contact_scan, 0x0DE003>(s, fn_0D_E003_M1X1, 256); }
 BENCHMARK(BM_Routine_0D_E003_Paired);
 void BM_Routine_0D_E003_Translated(benchmark::State& s) { run_translated<contact_scan, 0x0DE003>(s, fn_0D_E003_M1X1); }
-BENCHMARK(BM_Routine_0D_E003_Translated);
+BENCHMARK(BM_Routine_0D_E003_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 
 }  // namespace
 
@@ -279,7 +289,7 @@ BENCHMARK(BM_Routine_05_DD7A_Paired);
 void BM_Routine_05_DD7A_Translated(benchmark::State& s) {
   run_translated<pack_high_table, 0x05DD7A>(s, fn_05_DD7A_M1X1);
 }
-BENCHMARK(BM_Routine_05_DD7A_Translated);
+BENCHMARK(BM_Routine_05_DD7A_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0F:FA4D: a kind-$35 slot's six entries moved by the offset table (six
@@ -299,7 +309,7 @@ BENCHMARK(BM_Routine_0F_FA4D_Paired);
 void BM_Routine_0F_FA4D_Translated(benchmark::State& s) {
   run_translated<offset_six_entries, 0x0FFA4D>(s, fn_0F_FA4D_M1X1);
 }
-BENCHMARK(BM_Routine_0F_FA4D_Translated);
+BENCHMARK(BM_Routine_0F_FA4D_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0D:8006, program 4's IRQ handler on its BG2 path: TIMEUP set, the line
@@ -318,7 +328,7 @@ BENCHMARK(BM_Routine_0D_8006_Paired);
 void BM_Routine_0D_8006_Translated(benchmark::State& s) {
   run_translated<scroll_split, 0x0D8006>(s, bank_0D_8006_M1X1);
 }
-BENCHMARK(BM_Routine_0D_8006_Translated);
+BENCHMARK(BM_Routine_0D_8006_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0E:834E: the curve offset table, 32 entries from the curve and eight
@@ -335,7 +345,7 @@ void curve_table() {
 void BM_Routine_0E_834E_Paired(benchmark::State& s) { run_paired<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1, 256); }
 BENCHMARK(BM_Routine_0E_834E_Paired);
 void BM_Routine_0E_834E_Translated(benchmark::State& s) { run_translated<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1); }
-BENCHMARK(BM_Routine_0E_834E_Translated);
+BENCHMARK(BM_Routine_0E_834E_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0D:C124, the 128 entries of $0800-$09FF and their flag bytes cleared
@@ -353,14 +363,14 @@ void BM_Routine_0D_C124_Paired(benchmark::State& s) { run_paired<entry_tables, 0
 void BM_Routine_0D_D462_Paired(benchmark::State& s) { run_paired<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_C124_Paired);
 void BM_Routine_0D_C124_Translated(benchmark::State& s) { run_translated<entry_tables, 0x0DC124>(s, fn_0D_C124_M1X1); }
-BENCHMARK(BM_Routine_0D_C124_Translated);
+BENCHMARK(BM_Routine_0D_C124_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 BENCHMARK(BM_Routine_0D_D462_Paired);
 void BM_Routine_0D_D462_Translated(benchmark::State& s) {
   run_translated<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1);
 }
 void BM_Routine_0D_D462_Interpreted(benchmark::State& s) { run_interpreted<reset_nine_slots, 0x0DD462>(s); }
-BENCHMARK(BM_Routine_0D_D462_Translated);
-BENCHMARK(BM_Routine_0D_D462_Interpreted);
+BENCHMARK(BM_Routine_0D_D462_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_0D_D462_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0D:DB80, the scan of slots 8-0 against slot 2: nine filter passes and
@@ -386,8 +396,8 @@ void BM_Routine_0D_DB80_Paired(benchmark::State& s) { run_paired<slot_scan, 0x0D
 BENCHMARK(BM_Routine_0D_DB80_Paired);
 void BM_Routine_0D_DB80_Translated(benchmark::State& s) { run_translated<slot_scan, 0x0DDB80>(s, bank_0D_DB80_M1X1); }
 void BM_Routine_0D_DB80_Interpreted(benchmark::State& s) { run_interpreted<slot_scan, 0x0DDB80>(s); }
-BENCHMARK(BM_Routine_0D_DB80_Translated);
-BENCHMARK(BM_Routine_0D_DB80_Interpreted);
+BENCHMARK(BM_Routine_0D_DB80_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_0D_DB80_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $03:F358: one entry from $0840 and its companion, byte 2 by $03EA + X,
@@ -408,7 +418,7 @@ void fill_entry() {
 void BM_Routine_03_F358_Paired(benchmark::State& s) { run_paired<fill_entry, 0x03F358>(s, fn_03_F358_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_F358_Paired);
 void BM_Routine_03_F358_Translated(benchmark::State& s) { run_translated<fill_entry, 0x03F358>(s, fn_03_F358_M1X1); }
-BENCHMARK(BM_Routine_03_F358_Translated);
+BENCHMARK(BM_Routine_03_F358_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $03:FDD1: slot 2 + $0D's zone code: the first search finds nothing at its
@@ -433,7 +443,7 @@ void zone_code() {
 void BM_Routine_03_FDD1_Paired(benchmark::State& s) { run_paired<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_FDD1_Paired);
 void BM_Routine_03_FDD1_Translated(benchmark::State& s) { run_translated<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1); }
-BENCHMARK(BM_Routine_03_FDD1_Translated);
+BENCHMARK(BM_Routine_03_FDD1_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0D:BA8C: nine slots at the end of their count ($2F), each moved by the
@@ -450,7 +460,7 @@ BENCHMARK(BM_Routine_0D_BA8C_Paired);
 void BM_Routine_0D_BA8C_Translated(benchmark::State& s) {
   run_translated<slots_at_count_end, 0x0DBA8C>(s, fn_0D_BA8C_M1X1);
 }
-BENCHMARK(BM_Routine_0D_BA8C_Translated);
+BENCHMARK(BM_Routine_0D_BA8C_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0D:B26C: the band set-up from $0700 (band 6 by $0704 and $027D), the
@@ -470,7 +480,7 @@ void band_set_up() {
 void BM_Routine_0D_B26C_Paired(benchmark::State& s) { run_paired<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_B26C_Paired);
 void BM_Routine_0D_B26C_Translated(benchmark::State& s) { run_translated<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1); }
-BENCHMARK(BM_Routine_0D_B26C_Translated);
+BENCHMARK(BM_Routine_0D_B26C_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0F:D73D: the six-entry figure of slot 1 in the running cycle, mirrored,
@@ -492,7 +502,7 @@ void figure() {
 void BM_Routine_0F_D73D_Paired(benchmark::State& s) { run_paired<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1, 1024); }
 BENCHMARK(BM_Routine_0F_D73D_Paired);
 void BM_Routine_0F_D73D_Translated(benchmark::State& s) { run_translated<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1); }
-BENCHMARK(BM_Routine_0F_D73D_Translated);
+BENCHMARK(BM_Routine_0F_D73D_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $03:E0C4, the slot pair pass of slot 8 against slots 7 down to 0, all in
@@ -520,8 +530,8 @@ void BM_Routine_03_E0C4_Paired(benchmark::State& s) { run_paired<pair_pass, 0x03
 BENCHMARK(BM_Routine_03_E0C4_Paired);
 void BM_Routine_03_E0C4_Translated(benchmark::State& s) { run_translated<pair_pass, 0x03E0C4>(s, fn_03_E0C4_M1X1); }
 void BM_Routine_03_E0C4_Interpreted(benchmark::State& s) { run_interpreted<pair_pass, 0x03E0C4>(s); }
-BENCHMARK(BM_Routine_03_E0C4_Translated);
-BENCHMARK(BM_Routine_03_E0C4_Interpreted);
+BENCHMARK(BM_Routine_03_E0C4_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_03_E0C4_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0D:8EF0, program 4's record builder: the header and two table words for
@@ -540,7 +550,7 @@ void column_record() {
 void BM_Routine_0D_8EF0_Paired(benchmark::State& s) { run_paired<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_8EF0_Paired);
 void BM_Routine_0D_8EF0_Translated(benchmark::State& s) { run_translated<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1); }
-BENCHMARK(BM_Routine_0D_8EF0_Translated);
+BENCHMARK(BM_Routine_0D_8EF0_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
 
 // $0D:F009: the whole six-sprite chain for a kind-$0C slot in mode 7: the
@@ -564,6 +574,6 @@ void BM_Routine_0D_F009_Paired(benchmark::State& s) { run_paired<sprite_chain, 0
 BENCHMARK(BM_Routine_0D_F009_Paired);
 void BM_Routine_0D_F009_Translated(benchmark::State& s) { run_translated<sprite_chain, 0x0DF009>(s, fn_0D_F009_M1X1); }
 void BM_Routine_0D_F009_Interpreted(benchmark::State& s) { run_interpreted<sprite_chain, 0x0DF009>(s); }
-BENCHMARK(BM_Routine_0D_F009_Translated);
-BENCHMARK(BM_Routine_0D_F009_Interpreted);
+BENCHMARK(BM_Routine_0D_F009_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
+BENCHMARK(BM_Routine_0D_F009_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace

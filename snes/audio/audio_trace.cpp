@@ -143,11 +143,15 @@ void settleSamples() {
 
 AudioTraceSampleRun g_audio_trace_samples = {};
 
-uint64_t audio_trace_wall_ms() {
+static uint64_t real_wall_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
+static uint64_t (*s_wall_clock)() = real_wall_ms;
+
+uint64_t audio_trace_wall_ms() { return s_wall_clock(); }
+void audio_trace_set_clock(uint64_t (*now_ms)()) { s_wall_clock = now_ms ? now_ms : real_wall_ms; }
 
 uint64_t audio_trace_wall_ns() {
   timespec ts;

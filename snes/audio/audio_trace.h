@@ -132,9 +132,13 @@ void audio_trace_on_brr_compare(double diff, int32_t v0, int32_t v1, int32_t v2,
                                 int32_t v5, int32_t v6);
 void audio_trace_on_echo_div(double x);
 
-// Clocks.
+// Clocks. The milliseconds come from the wall clock, or from the clock a
+// caller installs (null: the wall clock again): the benchmarks counted by
+// instruction hold it still, so that the once-a-second snapshot and the
+// APU's wall-clock catch-up do not count the machine's load.
 uint64_t audio_trace_wall_ms();
 uint64_t audio_trace_wall_ns();
+void audio_trace_set_clock(uint64_t (*now_ms)());
 
 // Readers (take the audio lock).
 uint32_t audio_trace_copy_port_events(uint64_t from, uint32_t max, AudioPortEvent* out, uint64_t* oldestOut,
