@@ -7,8 +7,9 @@
 // so the figures do not depend on what ran before. The paired benchmarks
 // run both forms in turns and give the speed-up itself; each has its
 // translated half alone beside it too (`_Translated`), whose host
-// instructions callgrind counts without the interpreter's, each half a
-// fixed number of runs there after one outside the count.
+// instructions callgrind counts without the interpreter's; under callgrind
+// every one of them runs a fixed number of times after one outside the
+// count.
 // BM_ImageCheck is the load-time check of every translated routine against
 // the image (well under 10 ms is the goal).
 #include <benchmark/benchmark.h>
@@ -163,8 +164,9 @@ void run_interpreted(benchmark::State& state) {
   snes_program_module_select(&g_program_module);
 }
 
-// Under callgrind each half runs this many times after its first run.
-constexpr int64_t kHalfRuns = 500;
+// Under callgrind each half runs this many times after its first run, and
+// each pair of slices this many.
+constexpr int64_t kHalfRuns = 500, kPairedRuns = 3;
 
 // Both forms in alternating slices of one benchmark, so that a change in
 // the machine's load between two benchmarks cannot tilt the ratio: counters
@@ -180,6 +182,13 @@ void run_paired(benchmark::State& state, TrovikEntryFn fn, int slice) {
   machine();
   snes_beam_hold(1);
   uint64_t native = 0, interpreted = 0, runs = 0, native_steps = 0;
+  // Both forms once before the timed loop, as each half alone does.
+  snes_program_module_select(&g_program_module);
+  Setup();
+  benchmark::DoNotOptimize(fn(&g_cpu));
+  cpu_select_interpreted_program();
+  Setup();
+  benchmark::DoNotOptimize(interp_bridge_run(&g_cpu, Addr));
   for (auto _ : state) {
     snes_program_module_select(&g_program_module);
     const uint64_t steps_before = g_interp_bridge_steps;
@@ -238,16 +247,16 @@ BENCHMARK(BM_Routine_03_85F8_Translated)->Apply(bench_fixed_under_callgrind<kHal
 BENCHMARK(BM_Routine_03_85F8_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 BENCHMARK(BM_Routine_20_8006_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 BENCHMARK(BM_Routine_20_8006_Interpreted)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
-BENCHMARK(BM_Routine_03_8861_Paired);
+BENCHMARK(BM_Routine_03_8861_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 BENCHMARK(BM_Routine_03_85F8_Paired)->Apply(bench_fixed_under_callgrind<30>);
-BENCHMARK(BM_Routine_20_8006_Paired);
+BENCHMARK(BM_Routine_20_8006_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 // $03:D56B: slots 8 down to 0 reset through nine calls of $03:CDE2.
 void reset_slots() {
   start(0x03, 0x03, 2);
   g_ram[0x009E] = 2;
 }
 void BM_Routine_03_D56B_Paired(benchmark::State& s) { run_paired<reset_slots, 0x03D56B>(s, bank_03_D56B_M1X1, 1024); }
-BENCHMARK(BM_Routine_03_D56B_Paired);
+BENCHMARK(BM_Routine_03_D56B_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_03_D56B_Translated(benchmark::State& s) { run_translated<reset_slots, 0x03D56B>(s, bank_03_D56B_M1X1); }
 BENCHMARK(BM_Routine_03_D56B_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 
@@ -271,7 +280,7 @@ void contact_scan() {
   for (int k = 0; k < 4; k++) g_ram[0x0FA0 + 12 + k] = 0x40;
 }
 void BM_Routine_0D_E003_Paired(benchmark::State& s) { run_paired<contact_scan, 0x0DE003>(s, fn_0D_E003_M1X1, 256); }
-BENCHMARK(BM_Routine_0D_E003_Paired);
+BENCHMARK(BM_Routine_0D_E003_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_E003_Translated(benchmark::State& s) { run_translated<contact_scan, 0x0DE003>(s, fn_0D_E003_M1X1); }
 BENCHMARK(BM_Routine_0D_E003_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 
@@ -285,7 +294,7 @@ void pack_high_table() {
   for (int n = 0; n < 128; n++) g_ram[0x0C00 + 4 * n] = (uint8_t)(n & 3);
 }
 void BM_Routine_05_DD7A_Paired(benchmark::State& s) { run_paired<pack_high_table, 0x05DD7A>(s, fn_05_DD7A_M1X1, 256); }
-BENCHMARK(BM_Routine_05_DD7A_Paired);
+BENCHMARK(BM_Routine_05_DD7A_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_05_DD7A_Translated(benchmark::State& s) {
   run_translated<pack_high_table, 0x05DD7A>(s, fn_05_DD7A_M1X1);
 }
@@ -305,7 +314,7 @@ void offset_six_entries() {
   g_ram[0x0B48] = 0x20;
 }
 void BM_Routine_0F_FA4D_Paired(benchmark::State& s) { run_paired<offset_six_entries, 0x0FFA4D>(s, fn_0F_FA4D_M1X1, 1024); }
-BENCHMARK(BM_Routine_0F_FA4D_Paired);
+BENCHMARK(BM_Routine_0F_FA4D_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0F_FA4D_Translated(benchmark::State& s) {
   run_translated<offset_six_entries, 0x0FFA4D>(s, fn_0F_FA4D_M1X1);
 }
@@ -324,7 +333,7 @@ void scroll_split() {
   g_ram[0x0EFE] = 0x01;
 }
 void BM_Routine_0D_8006_Paired(benchmark::State& s) { run_paired<scroll_split, 0x0D8006>(s, bank_0D_8006_M1X1, 1024); }
-BENCHMARK(BM_Routine_0D_8006_Paired);
+BENCHMARK(BM_Routine_0D_8006_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_8006_Translated(benchmark::State& s) {
   run_translated<scroll_split, 0x0D8006>(s, bank_0D_8006_M1X1);
 }
@@ -343,7 +352,7 @@ void curve_table() {
   g_ram[0x0EFE] = 0x01;
 }
 void BM_Routine_0E_834E_Paired(benchmark::State& s) { run_paired<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1, 256); }
-BENCHMARK(BM_Routine_0E_834E_Paired);
+BENCHMARK(BM_Routine_0E_834E_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0E_834E_Translated(benchmark::State& s) { run_translated<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1); }
 BENCHMARK(BM_Routine_0E_834E_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
@@ -361,10 +370,10 @@ void reset_nine_slots() {
 }
 void BM_Routine_0D_C124_Paired(benchmark::State& s) { run_paired<entry_tables, 0x0DC124>(s, fn_0D_C124_M1X1, 256); }
 void BM_Routine_0D_D462_Paired(benchmark::State& s) { run_paired<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1, 1024); }
-BENCHMARK(BM_Routine_0D_C124_Paired);
+BENCHMARK(BM_Routine_0D_C124_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_C124_Translated(benchmark::State& s) { run_translated<entry_tables, 0x0DC124>(s, fn_0D_C124_M1X1); }
 BENCHMARK(BM_Routine_0D_C124_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
-BENCHMARK(BM_Routine_0D_D462_Paired);
+BENCHMARK(BM_Routine_0D_D462_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_D462_Translated(benchmark::State& s) {
   run_translated<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1);
 }
@@ -393,7 +402,7 @@ void slot_scan() {
   for (int k = 0; k < 0x40; k++) g_ram[0x0F9C + k] = 0;
 }
 void BM_Routine_0D_DB80_Paired(benchmark::State& s) { run_paired<slot_scan, 0x0DDB80>(s, bank_0D_DB80_M1X1, 256); }
-BENCHMARK(BM_Routine_0D_DB80_Paired);
+BENCHMARK(BM_Routine_0D_DB80_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_DB80_Translated(benchmark::State& s) { run_translated<slot_scan, 0x0DDB80>(s, bank_0D_DB80_M1X1); }
 void BM_Routine_0D_DB80_Interpreted(benchmark::State& s) { run_interpreted<slot_scan, 0x0DDB80>(s); }
 BENCHMARK(BM_Routine_0D_DB80_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
@@ -416,7 +425,7 @@ void fill_entry() {
   g_ram[0x43] = 0x00;
 }
 void BM_Routine_03_F358_Paired(benchmark::State& s) { run_paired<fill_entry, 0x03F358>(s, fn_03_F358_M1X1, 1024); }
-BENCHMARK(BM_Routine_03_F358_Paired);
+BENCHMARK(BM_Routine_03_F358_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_03_F358_Translated(benchmark::State& s) { run_translated<fill_entry, 0x03F358>(s, fn_03_F358_M1X1); }
 BENCHMARK(BM_Routine_03_F358_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
@@ -441,7 +450,7 @@ void zone_code() {
   g_ram[0xBB + s] = 0x01;
 }
 void BM_Routine_03_FDD1_Paired(benchmark::State& s) { run_paired<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1, 1024); }
-BENCHMARK(BM_Routine_03_FDD1_Paired);
+BENCHMARK(BM_Routine_03_FDD1_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_03_FDD1_Translated(benchmark::State& s) { run_translated<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1); }
 BENCHMARK(BM_Routine_03_FDD1_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
@@ -456,7 +465,7 @@ void slots_at_count_end() {
   for (int s = 0; s < 9; s++) g_ram[0x39 + s] = 0x2F;
 }
 void BM_Routine_0D_BA8C_Paired(benchmark::State& s) { run_paired<slots_at_count_end, 0x0DBA8C>(s, fn_0D_BA8C_M1X1, 1024); }
-BENCHMARK(BM_Routine_0D_BA8C_Paired);
+BENCHMARK(BM_Routine_0D_BA8C_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_BA8C_Translated(benchmark::State& s) {
   run_translated<slots_at_count_end, 0x0DBA8C>(s, fn_0D_BA8C_M1X1);
 }
@@ -478,7 +487,7 @@ void band_set_up() {
   g_ram[0x027D] = 0x01;
 }
 void BM_Routine_0D_B26C_Paired(benchmark::State& s) { run_paired<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1, 1024); }
-BENCHMARK(BM_Routine_0D_B26C_Paired);
+BENCHMARK(BM_Routine_0D_B26C_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_B26C_Translated(benchmark::State& s) { run_translated<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1); }
 BENCHMARK(BM_Routine_0D_B26C_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
@@ -500,7 +509,7 @@ void figure() {
   for (int k = 0; k < 13; k++) g_ram[0x0300 + k] = 0;
 }
 void BM_Routine_0F_D73D_Paired(benchmark::State& s) { run_paired<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1, 1024); }
-BENCHMARK(BM_Routine_0F_D73D_Paired);
+BENCHMARK(BM_Routine_0F_D73D_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0F_D73D_Translated(benchmark::State& s) { run_translated<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1); }
 BENCHMARK(BM_Routine_0F_D73D_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
@@ -527,7 +536,7 @@ void pair_pass() {
   }
 }
 void BM_Routine_03_E0C4_Paired(benchmark::State& s) { run_paired<pair_pass, 0x03E0C4>(s, fn_03_E0C4_M1X1, 256); }
-BENCHMARK(BM_Routine_03_E0C4_Paired);
+BENCHMARK(BM_Routine_03_E0C4_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_03_E0C4_Translated(benchmark::State& s) { run_translated<pair_pass, 0x03E0C4>(s, fn_03_E0C4_M1X1); }
 void BM_Routine_03_E0C4_Interpreted(benchmark::State& s) { run_interpreted<pair_pass, 0x03E0C4>(s); }
 BENCHMARK(BM_Routine_03_E0C4_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
@@ -548,7 +557,7 @@ void column_record() {
   g_ram[0x005C] = 0;
 }
 void BM_Routine_0D_8EF0_Paired(benchmark::State& s) { run_paired<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1, 1024); }
-BENCHMARK(BM_Routine_0D_8EF0_Paired);
+BENCHMARK(BM_Routine_0D_8EF0_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_8EF0_Translated(benchmark::State& s) { run_translated<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1); }
 BENCHMARK(BM_Routine_0D_8EF0_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
 }  // namespace
@@ -571,7 +580,7 @@ void sprite_chain() {
   g_cpu.Y = 0x02;
 }
 void BM_Routine_0D_F009_Paired(benchmark::State& s) { run_paired<sprite_chain, 0x0DF009>(s, fn_0D_F009_M1X1, 256); }
-BENCHMARK(BM_Routine_0D_F009_Paired);
+BENCHMARK(BM_Routine_0D_F009_Paired)->Apply(bench_fixed_under_callgrind<kPairedRuns>);
 void BM_Routine_0D_F009_Translated(benchmark::State& s) { run_translated<sprite_chain, 0x0DF009>(s, fn_0D_F009_M1X1); }
 void BM_Routine_0D_F009_Interpreted(benchmark::State& s) { run_interpreted<sprite_chain, 0x0DF009>(s); }
 BENCHMARK(BM_Routine_0D_F009_Translated)->Apply(bench_fixed_under_callgrind<kHalfRuns>);
