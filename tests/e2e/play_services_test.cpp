@@ -188,16 +188,26 @@ std::vector<std::string> play_env(const testdir::TempDir& dir, const std::string
           "RERIRERIRU_FRAMEDUMP_END=42"};
 }
 
-// The check kept routines off ("N of M ... match"), and the watch held
-// every one of them: true when both hold; the counts in matched and of.
-bool check_kept_some_off(const std::string& out, unsigned long* matched, unsigned long* of) {
+// The run ended by its steps' quit with status 0, the watch never failed,
+// and the check kept some routines off ("N of M ... match") with the watch
+// holding every one of them.
+::testing::AssertionResult ran_under_the_watch(const PlayRun& r) {
+  const std::string& out = r.output;
+  auto failed = [&](const char* why) {
+    return ::testing::AssertionFailure() << why << " (status " << r.status << ")\n" << out;
+  };
+  if (r.status != 0) return failed("the status is not 0");
+  if (has(out, "[slot watch] FAILED")) return failed("the watch failed");
+  if (has(out, "[steps] stuck")) return failed("a step never saw its event");
+  if (!has(out, "[steps] done: quit")) return failed("the steps did not end");
   const std::regex line("\\[main\\] (\\d+) of (\\d+) translated routines match this image");
   const std::regex held("\\[slot watch\\] held (\\d+) slots off\n");
   std::smatch m, h;
-  if (!std::regex_search(out, m, line) || !std::regex_search(out, h, held)) return false;
-  *matched = std::stoul(m[1]);
-  *of = std::stoul(m[2]);
-  return *matched > 0 && *matched < *of && std::stoul(h[1]) == *of - *matched;
+  if (!std::regex_search(out, m, line) || !std::regex_search(out, h, held)) return failed("no count or no verdict");
+  const unsigned long matched = std::stoul(m[1]), of = std::stoul(m[2]);
+  if (matched == 0 || matched >= of) return failed("the check kept none or all of the routines off");
+  if (std::stoul(h[1]) != of - matched) return failed("the watch held another count of slots off");
+  return ::testing::AssertionSuccess();
 }
 
 TEST(PlayServices, EveryServiceAndStartOptionKeepTheImageChecksVerdict) {
@@ -246,15 +256,9 @@ TEST(PlayServices, EveryServiceAndStartOptionKeepTheImageChecksVerdict) {
                          "--coverage-capture=on", "--expose-coverage-mod", "--rom", "routines_off.sfc"},
                         second);
   const std::string& out = r.output;
-  EXPECT_EQ(r.status, 0) << out;
-  EXPECT_FALSE(has(out, "[slot watch] FAILED")) << out;
-  EXPECT_FALSE(has(out, "[steps] stuck")) << out;
-  EXPECT_TRUE(has(out, "[steps] done: quit")) << out;
-
-  // The check kept routines off, the watch held every one of them, and the
-  // run was translated with the mods.
-  unsigned long matched = 0, of = 0;
-  EXPECT_TRUE(check_kept_some_off(out, &matched, &of)) << out;
+  // The run ended well under the watch, the check kept routines off, and
+  // the run was translated with the mods.
+  EXPECT_TRUE(ran_under_the_watch(r));
   EXPECT_TRUE(has(out, "image plan: translated, saves in saves\n")) << out;
   EXPECT_FALSE(has(out, "mods:")) << out;
   EXPECT_TRUE(has(out, "[MSU-1] enabled: base='" + dir.file("pack"))) << out;
@@ -419,12 +423,7 @@ TEST(PlayServices, CodeThatCallsTranslatedRoutinesKeepsTheVerdictThroughEverySer
                            "--rom", "calls.sfc"},
                           env);
     const std::string& out = r.output;
-    EXPECT_EQ(r.status, 0) << out;
-    EXPECT_FALSE(has(out, "[slot watch] FAILED")) << out;
-    EXPECT_FALSE(has(out, "[steps] stuck")) << out;
-    ASSERT_TRUE(has(out, "[steps] done: quit")) << out;
-    unsigned long matched = 0, of = 0;
-    EXPECT_TRUE(check_kept_some_off(out, &matched, &of)) << out;
+    ASSERT_TRUE(ran_under_the_watch(r));
     EXPECT_TRUE(has(out, "[MSU-1] pack base auto-detected: " + dir.file("pack/kavo") + " (1 tracks)")) << out;
 
     // Each service at this run's setting, the filmstrip's three commits.
