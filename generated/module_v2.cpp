@@ -17,7 +17,8 @@
 extern const RoutineProofWindow* const g_routine_proof_windows[];
 extern const uint32_t g_routine_proof_window_count;
 // The image check's slot flags hold every slot of the table.
-static_assert(kDispatchRowsV2 * 4 <= kRoutineProofSlots, "the image check's slot flags are too few for the table");
+static_assert(kDispatchRowsV2 * 4 <= kRoutineProofSlots,
+              "the image check's slot flags are too few for the table");
 // The RAM-routine guards: none, only the list's end.
 extern const RamRoutineGuard g_ram_routine_guards[] = {{0xFFFFFFFFu, 0, 0}};
 extern const uint32_t g_ram_routine_guard_count = kGuardRowsV2;

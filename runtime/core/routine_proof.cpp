@@ -69,7 +69,8 @@ void routine_proof_set_slot_off(uint32_t slot, bool off) {
 static bool decide(const ProgramModule* module, Cart* cart, uint8_t* off, RoutineProofCounts* out) {
   RoutineProofCounts c{};
   // A table larger than the flags could not be gated: none is ours then.
-  const bool ours = module && module->dispatch == g_dispatch_table && module->dispatch_count * 4 <= kRoutineProofSlots;
+  const bool ours =
+      module && module->dispatch == g_dispatch_table && module->dispatch_count * 4 <= kRoutineProofSlots;
   const uint32_t slots = ours ? module->dispatch_count * 4 : 0;
   for (uint32_t s = 0; s < slots; s++)
     if (g_dispatch_table[s / 4].fn[s % 4]) c.translated++;

@@ -3,6 +3,7 @@
 // the test image and where it keeps its saves, and a few readers.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/common/file_sha256.h"
 #include "tests/common/test_dir.h"
@@ -63,8 +62,8 @@ inline RunResult finish_program(const fs::path& dir, pid_t pid) {
 }
 
 // Runs `exe args` in `dir` with the extra environment, capturing its output.
-inline RunResult run_program(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
-                             const std::vector<std::string>& env) {
+inline RunResult run_program(const fs::path& dir, const std::string& exe,
+                             const std::vector<std::string>& args, const std::vector<std::string>& env) {
   return finish_program(dir, start_program(dir, exe, args, env));
 }
 
@@ -105,11 +104,11 @@ inline const std::vector<std::string> kHeadless = {"SDL_VIDEODRIVER=dummy", "SDL
                                                    "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=300",
                                                    "RERIRERIRU_STATE_TRACE=trace.csv"};
 
-inline void write_text(const fs::path& p, const std::string& s) {
-  std::ofstream(p, std::ios::binary) << s;
-}
+inline void write_text(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
-inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 inline std::vector<std::string> crash_reports(const fs::path& d) {
   std::vector<std::string> out;
@@ -121,7 +120,8 @@ inline std::vector<std::string> crash_reports(const fs::path& d) {
 // A quiet config.ini and 8 KiB of battery RAM progress in kImage's
 // save.srm; returns the progress.
 inline std::string with_saved_progress(const testdir::TempDir& dir) {
-  write_text(fs::path(dir.path) / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  write_text(fs::path(dir.path) / "config.ini",
+             "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
   const std::string progress(8192, '\x5A');
   dir.write(image_saves() + "/save.srm", progress);
   return progress;
@@ -135,7 +135,8 @@ inline RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
     if (waited_ms > limit_s * 1000) {
       kill(pid, SIGKILL);
       waitpid(pid, &st, 0);
-      return RunResult{-1, "still running after " + std::to_string(limit_s) + " s\n" + slurp(dir / "run.log")};
+      return RunResult{-1,
+                       "still running after " + std::to_string(limit_s) + " s\n" + slurp(dir / "run.log")};
     }
     usleep(20 * 1000);
   }

@@ -123,5 +123,4 @@ TEST(EndToEnd, CrashReportIsWrittenAtTheNextStart) {
   EXPECT_TRUE(has(report, "\"build\": {\"game\": \""));
 }
 
-
 }  // namespace

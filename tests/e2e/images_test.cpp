@@ -4,6 +4,7 @@
 // the image record, a special file where the image is looked for, and
 // resume states that cannot be loaded.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <stb_image.h>
 
 #include "tests/e2e/e2e_runs.h"
 
@@ -28,7 +27,8 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
   const std::string progress = with_saved_progress(dir);
   dir.write(image_saves() + "/save.srm.bak", progress);
   const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
-  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                                        "RERIRERIRU_RUN_FRAMES=5"};
   struct {
     const char* name;
     size_t size;
@@ -37,12 +37,14 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
                {"short.sfc", 1000, "the file holds 1000 bytes, too few"},
                {"folder.sfc", 0, "it is a folder, not a regular file"}};
   for (const auto& c : cases) {
-    std::string image = std::string(c.name) == "folder.sfc" ? (d / c.name).string() : dir.write(c.name, std::string(c.size, '\0'));
+    std::string image = std::string(c.name) == "folder.sfc" ? (d / c.name).string()
+                                                            : dir.write(c.name, std::string(c.size, '\0'));
     if (std::string(c.name) == "folder.sfc") fs::create_directories(image);
     for (int start = 0; start < 2; ++start) {
       RunResult r = run_program(d, exe, {"--config", "config.ini", image}, env);
       EXPECT_EQ(r.status, 1) << r.output;
-      EXPECT_TRUE(has(r.output, "Error: cannot load the cartridge image '" + image + "': " + c.why)) << r.output;
+      EXPECT_TRUE(has(r.output, "Error: cannot load the cartridge image '" + image + "': " + c.why))
+          << r.output;
       EXPECT_TRUE(has(r.output, "Cannot load the cartridge image\n" + image)) << r.output;  // the box
       EXPECT_FALSE(has(r.output, "unable to load rom")) << r.output;
     }
@@ -60,7 +62,8 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
     dir.write("bin/rom.cfg", damaged);
     RunResult r = run_program(d, exe, {"--config", "config.ini"}, env);
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_TRUE(has(r.output, "Error: cannot load the cartridge image '" + shown + "': No such file or directory"))
+    EXPECT_TRUE(
+        has(r.output, "Error: cannot load the cartridge image '" + shown + "': No such file or directory"))
         << r.output;
     EXPECT_TRUE(has(r.output, "Cannot load the cartridge image\n" + shown + "\n")) << r.output;  // the box
     EXPECT_FALSE(has(r.output, "\x01") || has(r.output, "\xFF") || has(r.output, "\x1B")) << r.output;
@@ -139,7 +142,8 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
     const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
     const std::string progress(8192, '\x5A'), before(8192, '\xA5');
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"};
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                                    "RERIRERIRU_RUN_FRAMES=10"};
     if (digest) env.push_back("E2E_ROM_SHA256=" + title_sha);
     // What a file holds, in few words: the two fills of the test or its size.
     auto held = [&](const fs::path& p) {
@@ -167,7 +171,8 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     out = run(other);
     EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
     if (!digest) {
-      EXPECT_TRUE(has(out, "saves has no image record, so it and any files in it are the collection's")) << out;
+      EXPECT_TRUE(has(out, "saves has no image record, so it and any files in it are the collection's"))
+          << out;
     }
     run(other);
     EXPECT_EQ(held(d / "saves/save.srm"), "the progress");
@@ -180,7 +185,8 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     for (int i = 0; i < 2; ++i) {
       out = run(title);
       EXPECT_EQ(has(out, "saves/save.srm had no image record: this image takes it"), i == 0) << out;
-      EXPECT_EQ(held(d / "saves/save.srm"), "the progress") << "read and written back by the collection's image";
+      EXPECT_EQ(held(d / "saves/save.srm"), "the progress")
+          << "read and written back by the collection's image";
       EXPECT_EQ(held(d / "saves/save.srm.unrecorded"), "the progress") << out;
       EXPECT_EQ(held(d / "saves/save.srm.bak.unrecorded"), "the previous progress");
       EXPECT_EQ(slurp(d / "saves/save.srm.image"), record);
@@ -206,7 +212,8 @@ TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
     SCOPED_TRACE(c.image);
     RunResult r = run_program(d, exe, {"--config", "config.ini", c.image}, kHeadless);
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("Error: cannot load the cartridge image '" + c.image + "': " + c.reason), std::string::npos)
+    EXPECT_NE(r.output.find("Error: cannot load the cartridge image '" + c.image + "': " + c.reason),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("crash report"), std::string::npos) << r.output;
   }
@@ -227,18 +234,21 @@ TEST(EndToEnd, ASpecialFileWhereTheImageIsLookedForIsNamed) {
     const char* what;
     void (*make)(const fs::path&);
     const char* reason;
-  } cases[] = {{"folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
-               {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-                "it is a pipe, not a regular file"},
-               {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-                "it is a link to a character device, not a regular file"}};
-  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  } cases[] = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+      {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "it is a pipe, not a regular file"},
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "it is a link to a character device, not a regular file"}};
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                                        "RERIRERIRU_RUN_FRAMES=5"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::error_code ec;
     fs::remove_all(beside, ec);
     c.make(beside);
-    const std::string said = "image: " + beside.string() + " cannot be used as the game image: " + c.reason + "\n";
+    const std::string said =
+        "image: " + beside.string() + " cannot be used as the game image: " + c.reason + "\n";
     RunResult r = run_program(d, exe, {"--config", "config.ini"}, env);
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(has(r.output, said)) << r.output;
@@ -307,7 +317,8 @@ TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
       EXPECT_TRUE(has(r.output, c.state + " refused: " + c.reason)) << r.output;
     }
     const std::string name = fs::path(c.state).filename().string();
-    EXPECT_TRUE(has(r.output, "] display: Resume state " + name + " not loaded; the game starts afresh")) << r.output;
+    EXPECT_TRUE(has(r.output, "] display: Resume state " + name + " not loaded; the game starts afresh"))
+        << r.output;
   }
 }
 

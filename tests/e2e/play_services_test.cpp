@@ -165,13 +165,15 @@ constexpr char kScript[] = "wait 100\nloadstate 3\nwait 10\nloadstate quick\nwai
 void mods_with_a_pack(const testdir::TempDir& dir, const std::string& sha) {
   fs::create_directories(dir.file("pack"));
   const std::string target = "[[target]]\ngame_id = \"kavoset-usa\"\nrom_sha256 = \"" + sha + "\"\n";
-  dir.write("mods/preloaded/packages/demo/1.0.0/manifest.toml",
-            "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n" + target +
-                "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n[[resource]]\nfeature = \"f\"\n"
-                "id = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\nidentity = \"snes.msu1.pack\"\n");
+  dir.write(
+      "mods/preloaded/packages/demo/1.0.0/manifest.toml",
+      "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n" + target +
+          "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n[[resource]]\nfeature = \"f\"\n"
+          "id = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\nidentity = \"snes.msu1.pack\"\n");
   const std::string pack = "path = \"" + dir.file("pack") + "\"\n";
-  dir.write("mods/preloaded/state.toml",
-            "format_version = 1\n[[resource]]\npackage_id = \"demo\"\nfeature_id = \"f\"\nid = \"pack\"\n" + pack);
+  dir.write(
+      "mods/preloaded/state.toml",
+      "format_version = 1\n[[resource]]\npackage_id = \"demo\"\nfeature_id = \"f\"\nid = \"pack\"\n" + pack);
 }
 
 // The dummy drivers, the build that names the image of digest sha, and
@@ -203,7 +205,8 @@ std::vector<std::string> play_env(const testdir::TempDir& dir, const std::string
   const std::regex line("\\[main\\] (\\d+) of (\\d+) translated routines match this image");
   const std::regex held("\\[slot watch\\] held (\\d+) slots off\n");
   std::smatch m, h;
-  if (!std::regex_search(out, m, line) || !std::regex_search(out, h, held)) return failed("no count or no verdict");
+  if (!std::regex_search(out, m, line) || !std::regex_search(out, h, held))
+    return failed("no count or no verdict");
   const unsigned long matched = std::stoul(m[1]), of = std::stoul(m[2]);
   if (matched == 0 || matched >= of) return failed("the check kept none or all of the routines off");
   if (std::stoul(h[1]) != of - matched) return failed("the watch held another count of slots off");
@@ -285,7 +288,6 @@ TEST(PlayServices, EveryServiceAndStartOptionKeepTheImageChecksVerdict) {
     EXPECT_GT(w.count(path) ? w.at(path) : 0, 0u) << path << "\n" << out;
   EXPECT_EQ(w.count("the image check") ? w.at("the image check") : 0, 1u) << out;
 }
-
 
 // The same stand-in with two more routines kept off by changed bytes, the
 // lives counter ($04:8596, its cap $80 made $40) and the offset step
@@ -411,16 +413,17 @@ TEST(PlayServices, CodeThatCallsTranslatedRoutinesKeepsTheVerdictThroughEverySer
   for (const auto& c : settings) {
     const std::string name = "run_ahead_" + std::to_string(c.run_ahead);
     SCOPED_TRACE(name);
-    dir.write("config.ini", "[General]\nDisableFrameDelay = 1\nRunAhead = " + std::to_string(c.run_ahead) +
-                                "\n[Sound]\nEnableAudio = 1\n[Rewind]\nEnabled = 1\nDepth = " +
-                                std::to_string(c.depth) + "\nInterval = " + std::to_string(c.interval) + "\n");
+    dir.write("config.ini",
+              "[General]\nDisableFrameDelay = 1\nRunAhead = " + std::to_string(c.run_ahead) +
+                  "\n[Sound]\nEnableAudio = 1\n[Rewind]\nEnabled = 1\nDepth = " + std::to_string(c.depth) +
+                  "\nInterval = " + std::to_string(c.interval) + "\n");
     std::vector<std::string> env = play_env(dir, sha);
     env.push_back("KAVOSET_TEST_STEPS=" + dir.write("steps.txt", kCallSteps));
     env.push_back("KAVOSET_TEST_REPLAY=" + dir.file(name + ".replay"));
     env.push_back("RERIRERIRU_STATE_TRACE=" + name + ".csv");
     const PlayRun r = run(dir, name + ".log",
-                          {"--config", "config.ini", "--no-launcher", "--framedump", name, "--coverage-capture=on",
-                           "--rom", "calls.sfc"},
+                          {"--config", "config.ini", "--no-launcher", "--framedump", name,
+                           "--coverage-capture=on", "--rom", "calls.sfc"},
                           env);
     const std::string& out = r.output;
     ASSERT_TRUE(ran_under_the_watch(r));
@@ -452,9 +455,12 @@ TEST(PlayServices, CodeThatCallsTranslatedRoutinesKeepsTheVerdictThroughEverySer
     std::smatch em;
     ASSERT_TRUE(std::regex_search(out, em, exported)) << out;
     const std::string capture = testdir::read_file(em[1]).value_or("");
-    EXPECT_TRUE(has(capture, "\"site_pc24\":\"0x00902D\",\"target_pc24\":\"0x048596\"")) << capture.substr(0, 2000);
-    EXPECT_TRUE(has(capture, "\"site_pc24\":\"0x0FFA6D\",\"target_pc24\":\"0x0FFAA2\"")) << capture.substr(0, 2000);
-    for (const char* translated : {"\"0x048378\"", "\"0x0FFA4D\""}) EXPECT_FALSE(has(capture, translated)) << translated;
+    EXPECT_TRUE(has(capture, "\"site_pc24\":\"0x00902D\",\"target_pc24\":\"0x048596\""))
+        << capture.substr(0, 2000);
+    EXPECT_TRUE(has(capture, "\"site_pc24\":\"0x0FFA6D\",\"target_pc24\":\"0x0FFAA2\""))
+        << capture.substr(0, 2000);
+    for (const char* translated : {"\"0x048378\"", "\"0x0FFA4D\""})
+      EXPECT_FALSE(has(capture, translated)) << translated;
     // The replay: a line of hashes a frame, a snapshot every 30.
     const std::regex recorded("\\[replay\\] (\\d+) frames, (\\d+) snapshots: recorded\n");
     std::smatch rm;
@@ -468,7 +474,8 @@ TEST(PlayServices, CodeThatCallsTranslatedRoutinesKeepsTheVerdictThroughEverySer
     EXPECT_GT(count(dir.read(name + ".csv").value_or(""), "\n"), 100u);
   }
   // Every path more than once, over all the runs.
-  for (const char* path : {"the image check", "the rewind's restore", "run-ahead's rollback", "a slot's load"})
+  for (const char* path :
+       {"the image check", "the rewind's restore", "run-ahead's rollback", "a slot's load"})
     EXPECT_GT(total[path], 3u) << path;
 }
 

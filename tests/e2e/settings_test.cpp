@@ -23,16 +23,19 @@ TEST(EndToEnd, RewindSettingsShapeTheRingInEveryTitle) {
     const char* said;  // null: rewind is off and sets up no ring
   } cases[] = {
       {"", "[snes_rewind] 60 snapshots every 6 frames (6.0s of history)"},
-      {"[Rewind]\nDepth = 120\nInterval = 3\n", "[snes_rewind] 120 snapshots every 3 frames (6.0s of history)"},
+      {"[Rewind]\nDepth = 120\nInterval = 3\n",
+       "[snes_rewind] 120 snapshots every 3 frames (6.0s of history)"},
       {"[Rewind]\nEnabled = 0\nDepth = 120\n", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rewind);
     testdir::TempDir dir;
     fs::path d = dir.path;
-    write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n") + c.rewind);
-    RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
-                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=20"});
+    write_text(d / "config.ini",
+               std::string("[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n") + c.rewind);
+    RunResult r =
+        run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=20"});
     ASSERT_EQ(r.status, 0) << r.output;
     if (c.said) {
       EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
@@ -56,7 +59,8 @@ struct ShortRun {
     std::vector<std::string> args = {"--config", "config.ini"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(kImage);
-    return run_program(d, exe, args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+    return run_program(d, exe, args,
+                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
   }
 };
 
@@ -72,10 +76,12 @@ TEST(EndToEnd, TheDefaultBuildSpeaksOfModsOnlyWhenPackagesWait) {
   p.dir.write("mods/preloaded/packages/demo/1.0.0/manifest.toml", "format_version = 1\n");
   RunResult told = p.run();
   EXPECT_EQ(told.status, 0) << told.output;
-  EXPECT_TRUE(has(told.output, "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), "
-                               "so the packages in mods/preloaded are not used\n"))
+  EXPECT_TRUE(has(told.output,
+                  "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), "
+                  "so the packages in mods/preloaded are not used\n"))
       << told.output;
-  EXPECT_TRUE(has(told.output, "] display: Mods are off: this build does not name the title's image")) << told.output;
+  EXPECT_TRUE(has(told.output, "] display: Mods are off: this build does not name the title's image"))
+      << told.output;
 }
 
 // Start-up holds the translated routines against the image and says how many
@@ -83,8 +89,9 @@ TEST(EndToEnd, TheDefaultBuildSpeaksOfModsOnlyWhenPackagesWait) {
 TEST(EndToEnd, StartUpCountsTheTranslatedRoutinesThatMatchTheImage) {
   if (std::string(KAVOSET_BUILD_IMAGE_SHA256) != "") GTEST_SKIP() << "this build names the title's image";
   ShortRun p;
-  const std::regex line("\\[main\\] (\\d+) of (\\d+) translated routines match this image; the others run on the "
-                        "interpreter\n");
+  const std::regex line(
+      "\\[main\\] (\\d+) of (\\d+) translated routines match this image; the others run on the "
+      "interpreter\n");
   RunResult checked = p.run();
   EXPECT_EQ(checked.status, 0) << checked.output;
   std::smatch m;
@@ -93,8 +100,8 @@ TEST(EndToEnd, StartUpCountsTheTranslatedRoutinesThatMatchTheImage) {
   EXPECT_LT(std::stoul(m[1]), std::stoul(m[2])) << "the test image holds none of the title's routines";
   // The plan's line agrees: with none matching, the image runs wholly on the
   // interpreter.
-  EXPECT_TRUE(has(checked.output, std::string("image plan: ") + (m[1] == "0" ? "interpreter" : "translated") +
-                                      ", saves in "))
+  EXPECT_TRUE(has(checked.output,
+                  std::string("image plan: ") + (m[1] == "0" ? "interpreter" : "translated") + ", saves in "))
       << checked.output;
   // No pad here: the line about it does not speak of another system.
   EXPECT_TRUE(has(checked.output, "[Gamepad] No joysticks detected")) << checked.output;

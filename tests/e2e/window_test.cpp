@@ -21,7 +21,8 @@ TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
   testdir::TempDir dir;
   fs::path d = dir.path;
-  write_text(d / "config.ini", "[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n[Sound]\nEnableAudio = 0\n");
+  write_text(d / "config.ini",
+             "[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n[Sound]\nEnableAudio = 0\n");
   fs::path shot = d / "screen.ppm";
   const std::string exe = exe_copy(dir, KAVOSET_EXE);
   pid_t pid = fork();
@@ -72,12 +73,14 @@ TEST(EndToEnd, BrowserSelfTestsSaveAndLoadThroughThePad) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
   testdir::TempDir dir;
   fs::path d = dir.path;
-  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Graphics]\nOutputMethod = OpenGL\n[Sound]\n"
-                               "EnableAudio = 0\n");
+  write_text(d / "config.ini",
+             "[General]\nDisableFrameDelay = 1\n[Graphics]\nOutputMethod = OpenGL\n[Sound]\n"
+             "EnableAudio = 0\n");
   const std::string exe = exe_copy(dir, KAVOSET_EXE);
   // The GL driver's allocations outlive its unloading (see the window test).
-  const std::vector<std::string> window = {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "SDL_AUDIO_DRIVER=dummy",
-                                           "ASAN_OPTIONS=detect_leaks=0", "RERIRERIRU_RUN_FRAMES=40"};
+  const std::vector<std::string> window = {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11",
+                                           "SDL_AUDIO_DRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                           "RERIRERIRU_RUN_FRAMES=40"};
   struct Run {
     const char* what;
     std::vector<std::string> env;
@@ -112,6 +115,5 @@ TEST(EndToEnd, BrowserSelfTestsSaveAndLoadThroughThePad) {
     EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 40 frames")) << r.output;
   }
 }
-
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "tests/common/host_copy_run.h"
-
 #include "tests/e2e/e2e_runs.h"
 
 namespace {
@@ -33,12 +32,17 @@ enum Put { kPipe, kFolder, kLinkToPipe, kLinkToFolder, kLinkToDevice };
 bool put_in_place(Put put, const fs::path& at, const fs::path& elsewhere) {
   fs::create_directories(at.parent_path());
   switch (put) {
-    case kPipe: return mkfifo(at.c_str(), 0600) == 0;
-    case kFolder: return fs::create_directories(at);
-    case kLinkToPipe: return mkfifo(elsewhere.c_str(), 0600) == 0 && symlink(elsewhere.c_str(), at.c_str()) == 0;
-    case kLinkToFolder: return fs::create_directories(elsewhere) && symlink(elsewhere.c_str(), at.c_str()) == 0;
+    case kPipe:
+      return mkfifo(at.c_str(), 0600) == 0;
+    case kFolder:
+      return fs::create_directories(at);
+    case kLinkToPipe:
+      return mkfifo(elsewhere.c_str(), 0600) == 0 && symlink(elsewhere.c_str(), at.c_str()) == 0;
+    case kLinkToFolder:
+      return fs::create_directories(elsewhere) && symlink(elsewhere.c_str(), at.c_str()) == 0;
     case kLinkToDevice:
-      return mknod(elsewhere.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0 && symlink(elsewhere.c_str(), at.c_str()) == 0;
+      return mknod(elsewhere.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0 &&
+             symlink(elsewhere.c_str(), at.c_str()) == 0;
   }
   return false;
 }
@@ -46,11 +50,16 @@ bool put_in_place(Put put, const fs::path& at, const fs::path& elsewhere) {
 // Whether it is still there as it was made.
 bool still_in_place(Put put, const fs::path& at, const fs::path& elsewhere) {
   switch (put) {
-    case kPipe: return fs::is_fifo(fs::symlink_status(at));
-    case kFolder: return fs::is_directory(fs::symlink_status(at));
-    case kLinkToPipe: return fs::is_symlink(at) && fs::is_fifo(fs::symlink_status(elsewhere));
-    case kLinkToFolder: return fs::is_symlink(at) && fs::is_empty(elsewhere);
-    case kLinkToDevice: return fs::is_symlink(at) && fs::is_character_file(fs::symlink_status(elsewhere));
+    case kPipe:
+      return fs::is_fifo(fs::symlink_status(at));
+    case kFolder:
+      return fs::is_directory(fs::symlink_status(at));
+    case kLinkToPipe:
+      return fs::is_symlink(at) && fs::is_fifo(fs::symlink_status(elsewhere));
+    case kLinkToFolder:
+      return fs::is_symlink(at) && fs::is_empty(elsewhere);
+    case kLinkToDevice:
+      return fs::is_symlink(at) && fs::is_character_file(fs::symlink_status(elsewhere));
   }
   return false;
 }
@@ -77,32 +86,42 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     std::string said;  // "{dir}" stands for the run's folder
     const char* env;   // the switch that names the place, when one does
     std::vector<std::string> args = {};
-    bool game = false;      // the real program (the title's own trace), else the test host
+    bool game = false;       // the real program (the title's own trace), else the test host
     bool saved_srm = false;  // a save.srm from an earlier play is there (its .bak is written)
   } cases[] = {
       {srm, kFolder, false, 1,
-       "Battery RAM could not be saved: cannot write " + srm + ": it is a folder, not a regular file", nullptr},
+       "Battery RAM could not be saved: cannot write " + srm + ": it is a folder, not a regular file",
+       nullptr},
       {srm, kLinkToPipe, false, 1,
        "Battery RAM could not be saved: cannot write " + srm + ": it is a link to a pipe, not a regular file",
        nullptr},
       {srm, kLinkToFolder, false, 1,
-       "Battery RAM could not be saved: cannot write " + srm + ": it is a link to a folder, not a regular file",
+       "Battery RAM could not be saved: cannot write " + srm +
+           ": it is a link to a folder, not a regular file",
        nullptr},
-      {srm, kLinkToDevice, false, 1, "Battery RAM could not be saved: cannot write " + srm + device_said, nullptr},
-      {srm + ".bak", kLinkToDevice, false, 1,
+      {srm, kLinkToDevice, false, 1, "Battery RAM could not be saved: cannot write " + srm + device_said,
+       nullptr},
+      {srm + ".bak",
+       kLinkToDevice,
+       false,
+       1,
        "Battery RAM could not be saved: cannot copy " + srm + " to " + srm + ".bak" + device_said +
            " (the previous file is kept)",
-       nullptr, {}, false, true},
+       nullptr,
+       {},
+       false,
+       true},
       // Nothing was there to keep.
       {"saves", kPipe, false, 1, "Battery RAM could not be saved: saves is not a folder\n", nullptr},
       {slot, kFolder, true, 1,
-       "Could not save slot 1 to " + slot + ": cannot write " + slot + ": it is a folder, not a regular file", nullptr},
-      {slot, kLinkToDevice, true, 1, "Could not save slot 1 to " + slot + ": cannot write " + slot + device_said,
+       "Could not save slot 1 to " + slot + ": cannot write " + slot + ": it is a folder, not a regular file",
        nullptr},
+      {slot, kLinkToDevice, true, 1,
+       "Could not save slot 1 to " + slot + ": cannot write " + slot + device_said, nullptr},
       // The slot's picture is said as any save (the slot would show an older
       // one); the image's path is lost without a word.
-      {slot + ".thumb", kLinkToDevice, true, 1, "Could not save the picture of slot 1 to " + slot + ".thumb" + device_said,
-       nullptr},
+      {slot + ".thumb", kLinkToDevice, true, 1,
+       "Could not save the picture of slot 1 to " + slot + ".thumb" + device_said, nullptr},
       {"bin/rom.cfg", kLinkToDevice, false, 0, "exit: RUN_FRAMES reached", nullptr},
       {"last_run_report.json", kPipe, false, 0,
        "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file", nullptr},
@@ -113,12 +132,14 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
        "RERIRERIRU_PRESENT_LOG=presents.csv"},
       {"trace.csv", kPipe, false, 0, "state trace: cannot write trace.csv: it is a pipe, not a regular file",
        "RERIRERIRU_STATE_TRACE=trace.csv"},
-      {"timing.csv", kPipe, false, 0, "frame timing: cannot write timing.csv: it is a pipe, not a regular file",
+      {"timing.csv", kPipe, false, 0,
+       "frame timing: cannot write timing.csv: it is a pipe, not a regular file",
        "RERIRERIRU_FRAME_TIMING=timing.csv"},
       {"wram.jsonl", kPipe, false, 0,
        "RERIRERIRU_WRAM_TRACE_FILE: cannot write wram.jsonl: it is a pipe, not a regular file",
        "RERIRERIRU_WRAM_TRACE_FILE=wram.jsonl"},
-      {"dsp.raw", kPipe, false, 0, "RERIRERIRU_DSPOUT: cannot write dsp.raw: it is a pipe, not a regular file",
+      {"dsp.raw", kPipe, false, 0,
+       "RERIRERIRU_DSPOUT: cannot write dsp.raw: it is a pipe, not a regular file",
        "RERIRERIRU_DSPOUT=dsp.raw"},
       {"stats.txt", kPipe, false, 0,
        "audio statistics (RERIRERIRU_AUDIO_STATS): cannot write stats.txt: it is a pipe, not a regular file",
@@ -126,23 +147,37 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
       {"writes.txt", kPipe, false, 0,
        "address write log (RERIRERIRU_WLOG_ADDR): cannot write writes.txt: it is a pipe, not a regular file",
        "RERIRERIRU_WLOG_ADDR=0:ffff:writes.txt"},
-      {"fd/frame_000005.json", kPipe, false, 0,
-       "framedump: cannot write {dir}/fd/frame_000005.json: it is a pipe, not a regular file", nullptr,
+      {"fd/frame_000005.json",
+       kPipe,
+       false,
+       0,
+       "framedump: cannot write {dir}/fd/frame_000005.json: it is a pipe, not a regular file",
+       nullptr,
        {"--framedump", "fd"}},
-      {"snap.wram.bin", kPipe, false, 0, "state_dump: cannot write snap.wram.bin: it is a pipe, not a regular file",
-       nullptr, {"--script", "script.txt"}},
-      {"kavo_trace.bin", kPipe, false, 0,
+      {"snap.wram.bin",
+       kPipe,
+       false,
+       0,
+       "state_dump: cannot write snap.wram.bin: it is a pipe, not a regular file",
+       nullptr,
+       {"--script", "script.txt"}},
+      {"kavo_trace.bin",
+       kPipe,
+       false,
+       0,
        "work RAM trace (KAVO_RAM_TRACE): cannot write kavo_trace.bin: it is a pipe, not a regular file",
-       "KAVO_RAM_TRACE=kavo_trace.bin", {}, true},
+       "KAVO_RAM_TRACE=kavo_trace.bin",
+       {},
+       true},
   };
   for (const auto& c : cases) {
-    const char* const kPuts[] = {" as a pipe", " as a folder", " as a link to a pipe", " as a link to a folder",
-                                 " as a link to a device"};
+    const char* const kPuts[] = {" as a pipe", " as a folder", " as a link to a pipe",
+                                 " as a link to a folder", " as a link to a device"};
     SCOPED_TRACE(c.place + kPuts[c.put]);
     testdir::TempDir dir;
     fs::path d = dir.path;
-    write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (c.autosave ? "1" : "0") +
-                                     "\n[Sound]\nEnableAudio = 0\n");
+    write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") +
+                                     (c.autosave ? "1" : "0") + "\n[Sound]\nEnableAudio = 0\n");
     write_text(d / "script.txt", "wait 3\ndump snap\nwait 3\nquit\n");
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
                                     "RERIRERIRU_RUN_FRAMES=10"};
@@ -190,16 +225,19 @@ TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   fs::path d = dir.path;
   // The former dead-zone default makes every start rewrite config.ini; the
   // comments make the rewrite long enough to be caught inside.
-  std::string config = "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n[GamepadMap]\n"
-                       "GamepadDeadzone = 10000\n";
+  std::string config =
+      "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n[GamepadMap]\n"
+      "GamepadDeadzone = 10000\n";
   while (config.size() < 900 * 1024) config += "# a long comment line that the rewrite keeps as it is\n";
   const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
   auto temporaries = [&] {
     int n = 0;
-    for (const auto& e : fs::directory_iterator(d)) n += e.path().filename().string().rfind("config.ini.", 0) == 0;
+    for (const auto& e : fs::directory_iterator(d))
+      n += e.path().filename().string().rfind("config.ini.", 0) == 0;
     return n;
   };
-  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=600"};
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                                        "RERIRERIRU_RUN_FRAMES=600"};
   bool left = false;
   for (int attempt = 0; attempt < 40 && !left; ++attempt) {
     write_text(d / "config.ini", config);
@@ -238,7 +276,8 @@ TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   const std::string beside = "bin/config.ini.tmp-" + dead + "-aB3xYz";
   dir.write("bin/config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
   dir.write(beside, "partial");
-  r = run_program(d, exe, {kImage}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  r = run_program(d, exe, {kImage},
+                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
   EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
   EXPECT_TRUE(fs::exists(d / "bin/config.ini")) << r.output.substr(0, 2000);
   EXPECT_FALSE(fs::exists(d / beside));
@@ -267,7 +306,8 @@ TEST(EndToEnd, ASettingsFileAtALinkLoopIsNamedAndLeftAlone) {
   testdir::TempDir dir;
   fs::path d = dir.path;
   const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
-  for (const char* name : {"config.ini", "keybinds.ini"}) ASSERT_EQ(symlink(name, (d / "bin" / name).c_str()), 0);
+  for (const char* name : {"config.ini", "keybinds.ini"})
+    ASSERT_EQ(symlink(name, (d / "bin" / name).c_str()), 0);
   RunResult r = run_program(d, exe, {kImage},
                             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
   EXPECT_EQ(r.status, 0) << r.output;
@@ -289,7 +329,8 @@ TEST(EndToEnd, ASettingsFileAtALinkLoopIsNamedAndLeftAlone) {
 // moment either file is there, the start leaves it as a whole run writes it,
 // never cut or empty.
 TEST(EndToEnd, AStartKilledAsItWritesTheFirstSettingsLeavesThemWhole) {
-  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                                        "RERIRERIRU_RUN_FRAMES=5"};
   for (const char* name : {"bin/config.ini", "bin/keybinds.ini"}) {
     SCOPED_TRACE(name);
     std::string whole;
@@ -325,7 +366,9 @@ RunResult run_limited(const fs::path& dir, const std::string& exe, const std::ve
   pid_t pid = fork();
   if (pid == 0) {
     close(out[0]);
-    struct rlimit lim{limit, limit};
+    struct rlimit lim {
+      limit, limit
+    };
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(120);
     testdir::exec_program(exe, dir.string(), args, env, out[1]);
   }
@@ -333,8 +376,10 @@ RunResult run_limited(const fs::path& dir, const std::string& exe, const std::ve
   std::string text;
   char buf[4096];
   for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;)
-    if (n > 0) text.append(buf, (size_t)n);
-    else if (errno != EINTR) break;
+    if (n > 0)
+      text.append(buf, (size_t)n);
+    else if (errno != EINTR)
+      break;
   close(out[0]);
   int st = 0;
   waitpid(pid, &st, 0);
@@ -348,8 +393,9 @@ TEST(EndToEnd, SaveUnderAFileSizeLimitReportsTheFailureAndKeepsTheOldFile) {
   testdir::TempDir dir;
   fs::path d = dir.path;
   const std::string progress = with_saved_progress(dir);
-  RunResult r = run_limited(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
-                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"}, 4096);
+  RunResult r =
+      run_limited(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"}, 4096);
   EXPECT_EQ(r.status, 1) << r.output;  // not 128 + SIGXFSZ
   EXPECT_TRUE(has(r.output, "Battery RAM could not be saved: ")) << r.output;
   EXPECT_TRUE(has(r.output, "File too large (the previous file is kept)")) << r.output;

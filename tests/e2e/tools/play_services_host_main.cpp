@@ -166,7 +166,8 @@ void play(void*) {
     s_key_phase ^= 1;
   } else if (s.verb == "hold") {
     const long held = s_pumps - s_pumps_at - 1;  // pumps since the press
-    push_key(s, held < s.count, held > 0);
+    const bool down = held < s.count, repeat = held > 0;
+    push_key(s, down, repeat);
     done = held >= s.count;
   } else if (s.verb == "pad") {
     SDL_SetJoystickVirtualButton(s_pad_joystick, s.button, s_key_phase == 0);
@@ -222,7 +223,8 @@ void record_frame() {
 bool begin_replay(const char* path) {
   s_replay = SnesReplayWriterCreate();
   s_snapshot.resize(8u << 20);
-  return s_replay && SnesReplayWriterBegin(s_replay, path, "kavoset play services\n", "config.ini", nullptr, "");
+  return s_replay &&
+         SnesReplayWriterBegin(s_replay, path, "kavoset play services\n", "config.ini", nullptr, "");
 }
 
 void end_replay() {
