@@ -424,7 +424,9 @@ TEST_F(HostState, TheMenuSaysWhatItCouldNotKeepOrDo) {
     std::filesystem::remove_all(config);
     if (r.place == kFile) dir.write("config.ini", "[Sound]\nVolume = 50\n");
     if (r.place == kFolder) std::filesystem::create_directory(config);
-    if (r.place == kPipe) ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+    if (r.place == kPipe) {
+      ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+    }
     s_title.refusal = r.refusal;
     g_config.volume = 50;
     // The item under the cursor, as the arrows leave it; Right changes it.

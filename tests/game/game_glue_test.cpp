@@ -201,8 +201,9 @@ TEST(Menu, WhatKavoIniOrTheLinkCannotDoIsSaid) {
     const std::string said = cb.refusal(cb.user);
     EXPECT_EQ(said.substr(0, r.said.size()), r.said);
     EXPECT_EQ(said.empty(), r.said.empty()) << said;
-    if (!r.said.empty() && r.path)
+    if (!r.said.empty() && r.path) {
       EXPECT_NE(said.find("). Its address: https://kavoset.invalid/support"), std::string::npos) << said;
+    }
     EXPECT_EQ(fs::is_directory(dir / "kavo.ini"), r.kavo_folder) << "left as it stands";
   }
   g_dsp_voice_mute_mask = 0;

@@ -824,7 +824,8 @@ TEST_F(PlayWindow, TheRewindKeySaysWhenRewindIsOff) {
   ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
   ASSERT_TRUE(playing(shot_until(playing))) << log();
-  usleep(1500 * 1000);  // long enough for a ring that ran to hold snapshots
+  // A ring that ran anyway would answer "Nothing to rewind yet" or open the
+  // filmstrip, never this line, however long the game has played.
   press_until("F12", "rewind asked for, but rewind is off", 300);
   ASSERT_TRUE(has(log(), "rewind asked for, but rewind is off")) << log();
   EXPECT_FALSE(has(log(), "rewind filmstrip OPEN")) << log();

@@ -58,7 +58,9 @@ class Pads : public Prog2 {
     size_t n = 0;
     while (n < log.size() && log[n] == io_read(0x4212)) n++;
     EXPECT_GT(n, 0u) << "the wait reads $4212";
-    if (n > 0) EXPECT_EQ(log[n - 1].value & 1, 0) << "the wait ends on bit 0 clear";
+    if (n > 0) {
+      EXPECT_EQ(log[n - 1].value & 1, 0) << "the wait ends on bit 0 clear";
+    }
     return n;
   }
   // The whole log: the wait's reads, then after_wait().

@@ -456,8 +456,9 @@ TEST_F(Split, ScrollSplitCases) {
     IoAccesses order{io_read(0x4211)};
     if (c.reg) order.insert(order.end(), {io_read(0x4212), io_write(c.reg, c.lo), io_write(c.reg, c.hi)});
     EXPECT_EQ(IoWriteLog::accesses(), order) << c.name;
-    if (!IoWriteLog::accesses().empty())
+    if (!IoWriteLog::accesses().empty()) {
       EXPECT_EQ(IoWriteLog::accesses()[0].value >> 7, c.flag) << c.name << ": the timer flag read";
+    }
     ram_is(at_call(), c.name);
     EXPECT_EQ(g_cpu.DB, 0x00) << c.name;
     EXPECT_EQ(g_snes->irqCondition, 0) << c.name << ": reading $4211 acknowledges";
