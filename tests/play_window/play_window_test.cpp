@@ -744,6 +744,7 @@ TEST_F(PlayWindow, ABatteryWriteRefusedDuringPlayIsSaidWhenItHappensAndWhenItCle
   // A build that names this image's digest: it is the collection's, its saves in saves/.
   start(KAVOSET_E2E_HOST, {"--script", script, kWordImage}, {"E2E_ROM_SHA256=" + sha});
   ASSERT_TRUE(wait_for("display: Battery save NOT written: saves/save.srm.bak is a folder")) << log();
+  const auto refusal_seen = Clock::now();
   // "Battery save NOT written:" and "saves/save.srm.bak is a folder": two
   // lines of 24-pixel letters in the top band.
   auto told = [](const Picture& p) {
@@ -757,6 +758,10 @@ TEST_F(PlayWindow, ABatteryWriteRefusedDuringPlayIsSaidWhenItHappensAndWhenItCle
                          "folder, not a regular file"))
       << log();
   fs::remove(dir_.file("saves/save.srm.bak"));
+  // Removed within 3 s of the refusal, the write that goes through comes
+  // before the refusal's 8 s on the display are over; removed later (a
+  // loaded machine), both orders would look alike and the times tell nothing.
+  const bool early = Clock::now() - refusal_seen < std::chrono::seconds(3);
   ASSERT_TRUE(wait_for("display: Battery save written again")) << log();
   // The newer word took the older one's place at once (the next try comes
   // 3 s after the refused one), not after the refusal's 8 s on the display.
@@ -766,7 +771,9 @@ TEST_F(PlayWindow, ABatteryWriteRefusedDuringPlayIsSaidWhenItHappensAndWhenItCle
     if (r.text == "Battery save written again") again = r.ms;
   }
   ASSERT_GE(refused, 0) << log();
-  EXPECT_LT(again - refused, 8000) << log();
+  if (early) {
+    EXPECT_LT(again - refused, 8000) << log();
+  }
   EXPECT_EQ(stop(), 0) << log();
   EXPECT_FALSE(has(log(), "Some progress could not be saved")) << log();
   const std::string saved = testdir::read_file(dir_.file("saves/save.srm")).value_or("");
